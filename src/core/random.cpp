@@ -1,0 +1,12 @@
+#include "core/random.h"
+
+namespace qor {
+
+uint32_t rand_state = 1;
+
+uint32_t rand_next() {
+    rand_state = rand_state * 214013u + 2531011u;
+    return (rand_state >> 16) & 0x7FFFu;
+}
+
+} // namespace qor

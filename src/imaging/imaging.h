@@ -1,0 +1,48 @@
+// 2D imaging on ScreenBuffers (320 x 200 words 0x00RRGGBB, row stride 320).
+//
+// Rectangles are addressed linearly: word (y * 320 + x), each row of a
+// rectangle w words long, so a rectangle running past column 319 continues at
+// the start of the next row. Accesses that would leave the 64000 words of a
+// buffer are skipped; nothing else is clipped.
+//
+// Operations that only move words keep the top byte; operations that compute
+// channels (fade, blur, additive blit, the effects) write 0 there.
+#pragma once
+
+#include <cstdint>
+
+namespace qor {
+
+// --- screen_ops.cpp: whole-buffer and rectangle operations
+void fill_screen(uint32_t value, uint32_t* dst);
+void put_pixel(int32_t x, int32_t y, uint32_t value, uint32_t* dst);
+uint32_t get_pixel(int32_t x, int32_t y, const uint32_t* src);
+void blit_copy(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
+               int32_t sx, int32_t sy);
+// Source words equal to key (all 32 bits) are not written.
+void blit_keyed(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
+                int32_t sx, int32_t sy, uint32_t key);
+// Per-channel sum saturating at 255.
+void blit_add(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
+              int32_t sx, int32_t sy);
+void copy_screen(uint32_t* dst, const uint32_t* src);
+// Every channel of dst moves one step toward the same channel of target.
+void fade_toward(uint32_t* dst, const uint32_t* target);
+// Rows 0-197 of dst = average of src words i, i+319, i+320, i+321.
+// dst may equal src. Rows 198-199 of dst are not written.
+void blur_screen(uint32_t* dst, const uint32_t* src);
+
+// --- effects.cpp: colour helpers and the closing effects
+uint32_t pack_rgb(int32_t red, int32_t green, int32_t blue);
+// Second weighted by t, first by 1 - t, both as truncated /256 weights.
+uint32_t mix_colour(uint32_t first, uint32_t second, float t);
+
+extern int32_t converge_offset; // 318 at start, -4 per converge_overlay call
+extern float crossfade_weight;  // 0.75 at start, +0.025 per crossfade_screen call
+extern int32_t close_row;       // 1 at start, +1 per close_screen call up to 160
+
+void converge_overlay(uint32_t* dst, const uint32_t* overlay, const uint32_t* src);
+void crossfade_screen(uint32_t* dst, const uint32_t* overlay, const uint32_t* background);
+void close_screen(uint32_t* dst, const uint32_t* patch_source);
+
+} // namespace qor
