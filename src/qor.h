@@ -11,3 +11,8 @@
 #include "core/types.h"
 #include "imaging/imaging.h"
 #include "render3d/vecmath.h"
+#include "scenes/scenes.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "timeline/timeline.h"
+#include "platform/headless/headless.h"

@@ -1,0 +1,181 @@
+#include "platform/headless/headless.h"
+
+#include "core/data_file.h"
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+
+namespace qor {
+
+namespace {
+
+struct PlatformWindowState {
+    WindowProc procedure = nullptr;
+};
+
+HeadlessConfig config;
+HeadlessRecord record;
+std::deque<WindowMessage> queue;
+PlatformWindowState window_state;
+WindowProc class_procedure = nullptr;
+int32_t player_object = 0; // the player handle points here
+
+WindowHandle the_window() {
+    return reinterpret_cast<WindowHandle>(&window_state);
+}
+
+IconHandle standard_icon() {
+    return reinterpret_cast<IconHandle>(&player_object);
+}
+
+bool register_window_class(const WindowClass* window_class) {
+    if (config.refuse_window_class) return false;
+    class_procedure = window_class->procedure;
+    return true;
+}
+
+int32_t change_display_mode(const DisplayModeRequest* request, uint32_t) {
+    if (!request) {
+        ++record.mode_restores;
+        return DISPLAY_CHANGE_OK;
+    }
+    static constexpr uint32_t modes[6][3] = {{32, 320, 200}, {16, 320, 200}, {32, 640, 400},
+                                             {16, 640, 400}, {32, 640, 480}, {16, 640, 480}};
+    for (int i = 0; i < 6; ++i) {
+        const bool same = request->bits_per_pixel == modes[i][0] && request->width == modes[i][1] &&
+                          request->height == modes[i][2];
+        if (same && (config.accepted_modes >> i & 1)) {
+            record.mode_requests.push_back(*request);
+            return DISPLAY_CHANGE_OK;
+        }
+    }
+    return -1;
+}
+
+WindowHandle create_window(uint32_t, const char*, const char*, uint32_t, int32_t, int32_t,
+                           int32_t width, int32_t height, void*) {
+    if (config.refuse_window) return nullptr;
+    window_state.procedure = class_procedure;
+    record.window_created = true;
+    record.window_width = width;
+    record.window_height = height;
+    return the_window();
+}
+
+void hide_cursor() {
+    record.cursor_hidden = true;
+}
+void show_window(WindowHandle, int32_t) {}
+DeviceContext window_surface(WindowHandle window) {
+    return reinterpret_cast<DeviceContext>(window);
+}
+
+bool take_message(WindowMessage* message) {
+    if (queue.empty()) return false;
+    *message = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+void translate_message(const WindowMessage*) {}
+
+intptr_t dispatch_message(const WindowMessage* m) {
+    if (m->window != the_window() || !window_state.procedure) return 0;
+    return window_state.procedure(m->window, m->message, m->wparam, m->lparam);
+}
+
+intptr_t default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
+    return 0;
+}
+
+void post_quit(int32_t exit_code) {
+    queue.push_back({nullptr, MSG_QUIT, uintptr_t(exit_code), 0});
+}
+
+void stretch_to_surface(DeviceContext, int32_t dst_width, int32_t dst_height, int32_t, int32_t,
+                        const uint32_t* pixels, const BitmapInfo*) {
+    ++record.presents;
+    if (config.frame_sink) config.frame_sink(pixels, dst_width, dst_height);
+    if (record.presents == config.destroy_after_presents && record.window_created)
+        queue.push_back({the_window(), MSG_DESTROY, 0, 0}); // destroyed through the system
+}
+
+void sleep_ms(uint32_t milliseconds) {
+    record.slept_ms += milliseconds;
+}
+
+void read_clock(ClockReading* now) {
+    const uint64_t fps = uint64_t(config.fps > 0 ? config.fps : 1);
+    const uint64_t ms =
+        config.clock_start_ms + uint64_t(record.presents) * 1000 / fps + record.slept_ms;
+    now->seconds = int64_t(ms / 1000);
+    now->milliseconds = uint16_t(ms % 1000);
+}
+
+void player_new(MusicPlayer* player, void*) {
+    *player = reinterpret_cast<MusicPlayer>(&player_object);
+}
+
+void control_message_send(MusicPlayer, int32_t message, const char* argument) {
+    record.player_messages.push_back(message);
+    if (message != PLAYER_OPEN_FILE || !argument) return;
+    record.player_path = argument;
+    const std::string path = native_path(argument);
+    if (!std::filesystem::exists(path))
+        std::fprintf(stderr, "qor: warning: %s: no such file; playing without music\n",
+                     path.c_str());
+}
+
+void player_delete(MusicPlayer) {
+    record.player_deleted = true;
+}
+
+} // namespace
+
+const Platform headless_platform = {
+    standard_icon,        register_window_class,
+    change_display_mode,  create_window,
+    hide_cursor,          show_window,
+    window_surface,       take_message,
+    translate_message,    dispatch_message,
+    default_window_proc,  post_quit,
+    stretch_to_surface,   sleep_ms,
+    read_clock,           player_new,
+    control_message_send, player_delete,
+};
+
+// Until a program picks another, everything runs on the null driver.
+const Platform* platform = &headless_platform;
+
+void headless_configure(const HeadlessConfig& c) {
+    config = c;
+    record = HeadlessRecord{};
+    queue.clear();
+    window_state = {};
+    class_procedure = nullptr;
+}
+
+const HeadlessRecord& headless_record() {
+    return record;
+}
+
+void headless_post(const WindowMessage& message) {
+    queue.push_back(message);
+}
+
+} // namespace qor
+
+namespace qor {
+
+uint64_t frame_hash(const uint32_t* pixels) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int32_t i = 0; i < 64000; ++i)
+        for (int shift = 0; shift < 32; shift += 8) {
+            h ^= (pixels[i] >> shift) & 0xFFu;
+            h *= 0x100000001B3ull;
+        }
+    return h;
+}
+
+} // namespace qor

@@ -1,0 +1,59 @@
+// The headless platform: the null driver that tests and capture stand on.
+//
+// A window that exists only in memory, a scriptable message queue, a virtual
+// clock and a recording music player. After n presentations at fps frames per
+// second the clock reads exactly start_ms + floor(n * 1000 / fps) plus every
+// millisecond the program asked to sleep, so a run is the same on every
+// machine. Every presented buffer goes to frame_sink.
+#pragma once
+
+#include "shell/platform.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qor {
+
+struct HeadlessConfig {
+    int32_t fps = 60;
+    uint64_t clock_start_ms = 0;
+    uint32_t accepted_modes = 0x3F; // bit i: display attempt i is accepted
+    bool refuse_window_class = false;
+    bool refuse_window = false;
+    int64_t destroy_after_presents = -1; // the window is destroyed after that many frames
+    // The 320x200 picture of each presentation (row 0 at the top, 0x00RRGGBB)
+    // and the window size it is stretched to.
+    std::function<void(const uint32_t* pixels, int32_t width, int32_t height)> frame_sink;
+};
+
+struct HeadlessRecord {
+    std::vector<DisplayModeRequest> mode_requests; // every request that set a mode
+    int32_t mode_restores = 0;
+    bool window_created = false;
+    int32_t window_width = 0, window_height = 0;
+    bool cursor_hidden = false;
+    int64_t presents = 0;
+    uint64_t slept_ms = 0;
+    std::vector<int32_t> player_messages;
+    std::string player_path;
+    bool player_deleted = false;
+};
+
+extern const Platform headless_platform;
+
+// Starts a fresh session: clears the queue, the clock and the record.
+void headless_configure(const HeadlessConfig& config);
+const HeadlessRecord& headless_record();
+// Queues a message for the loop, as the system would.
+void headless_post(const WindowMessage& message);
+
+} // namespace qor
+
+namespace qor {
+
+// FNV-1a 64 over the 64000 words of a ScreenBuffer, as little-endian bytes.
+uint64_t frame_hash(const uint32_t* pixels);
+
+} // namespace qor

@@ -1,0 +1,13 @@
+// PNG pictures of presented frames, for reviewing a headless run at a glance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qor {
+
+// Writes a 320x200 ScreenBuffer (0x00RRGGBB, row 0 at the top) as an 8-bit
+// RGB PNG. Returns false and a reason in *error on failure.
+bool write_png(const std::string& path, const uint32_t* pixels, std::string* error);
+
+} // namespace qor

@@ -1,0 +1,127 @@
+// The platform interface: every operation the shell and the scenes need from
+// the system, as one table of plain functions. A platform (headless, SDL)
+// fills a Platform table; the engine never calls a system library itself.
+//
+// The records are the shell's own: a display-mode request, the description
+// of a presented bitmap, and a window message.
+#pragma once
+
+#include <cstdint>
+
+namespace qor {
+
+using WindowHandle = struct PlatformWindow*;     // opaque; null means no window
+using DeviceContext = struct PlatformSurface*;   // opaque drawing target of a window
+using IconHandle = struct PlatformIcon*;         // opaque
+using MusicPlayer = struct PlatformMusicPlayer*; // opaque
+
+// Message numbers the shell knows.
+constexpr uint32_t MSG_DESTROY = 2; // the window is being destroyed
+constexpr uint32_t MSG_QUIT = 18;   // ends the message loop; wparam is the exit code
+
+struct WindowMessage {
+    WindowHandle window;
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+};
+
+using WindowProc = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wparam,
+                                intptr_t lparam);
+
+struct WindowClass {
+    uint32_t style;
+    WindowProc procedure;
+    void* instance;
+    IconHandle icon;
+    const char* class_name;
+};
+
+// Request for a full-screen display mode. Only the flagged fields count.
+constexpr uint32_t MODE_FIELD_BITS_PER_PIXEL = 0x00040000;
+constexpr uint32_t MODE_FIELD_WIDTH = 0x00080000;
+constexpr uint32_t MODE_FIELD_HEIGHT = 0x00100000;
+struct DisplayModeRequest {
+    uint16_t size;         // 148, the size of the request record the mode switch expects
+    uint16_t driver_extra; // 0
+    uint32_t fields;       // MODE_FIELD_* that are set
+    uint32_t bits_per_pixel;
+    uint32_t width;
+    uint32_t height;
+};
+constexpr int32_t DISPLAY_CHANGE_OK = 0;
+
+// Borderless pop-up window that clips its siblings and children.
+constexpr uint32_t WINDOW_STYLE_POPUP = 0x86000000;
+
+// Layout of every presented buffer: height negative means rows top to bottom.
+struct BitmapInfo {
+    uint32_t size; // 40
+    int32_t width;
+    int32_t height;
+    uint16_t planes;
+    uint16_t bit_count;
+    uint32_t compression; // 0: uncompressed words
+    uint32_t size_image;
+    int32_t x_pels_per_meter;
+    int32_t y_pels_per_meter;
+    uint32_t clr_used;
+    uint32_t clr_important;
+};
+
+// Wall-clock reading: whole seconds and the milliseconds within the second.
+struct ClockReading {
+    int64_t seconds;
+    uint16_t milliseconds;
+};
+
+// Player messages: 7 takes the file to play (argument: its path), 3 starts
+// playing it, 5 stops.
+constexpr int32_t PLAYER_OPEN_FILE = 7;
+constexpr int32_t PLAYER_PLAY = 3;
+constexpr int32_t PLAYER_STOP = 5;
+
+struct Platform {
+    // Window class, display mode and window.
+    IconHandle (*standard_icon)();
+    bool (*register_window_class)(const WindowClass* window_class); // false on failure
+    // request null: back to the desktop's own mode. Returns DISPLAY_CHANGE_OK
+    // when the full-screen mode is in force.
+    int32_t (*change_display_mode)(const DisplayModeRequest* request, uint32_t flags);
+    WindowHandle (*create_window)(uint32_t ex_style, const char* class_name, const char* title,
+                                  uint32_t style, int32_t x, int32_t y, int32_t width,
+                                  int32_t height, void* instance);
+    void (*hide_cursor)();
+    void (*show_window)(WindowHandle window, int32_t show_state);
+    DeviceContext (*window_surface)(WindowHandle window);
+
+    // Messages. take_message never waits: false when the queue is empty.
+    bool (*take_message)(WindowMessage* message);
+    void (*translate_message)(const WindowMessage* message);
+    intptr_t (*dispatch_message)(const WindowMessage* message);
+    intptr_t (*default_window_proc)(WindowHandle window, uint32_t message, uintptr_t wparam,
+                                    intptr_t lparam);
+    void (*post_quit)(int32_t exit_code);
+
+    // Presentation: the src_width x src_height words of pixels, laid out as
+    // info says, shown stretched to dst_width x dst_height at the top-left
+    // corner of the surface.
+    void (*stretch_to_surface)(DeviceContext surface, int32_t dst_width, int32_t dst_height,
+                               int32_t src_width, int32_t src_height, const uint32_t* pixels,
+                               const BitmapInfo* info);
+
+    // Time.
+    void (*sleep_ms)(uint32_t milliseconds);
+    void (*read_clock)(ClockReading* now);
+
+    // The music player. Results are never looked at; argument is the path of
+    // PLAYER_OPEN_FILE and null for the other messages.
+    void (*player_new)(MusicPlayer* player, void* instance);
+    void (*control_message_send)(MusicPlayer player, int32_t message, const char* argument);
+    void (*player_delete)(MusicPlayer player);
+};
+
+// The platform in use; by default the headless one.
+extern const Platform* platform;
+
+} // namespace qor

@@ -1,0 +1,33 @@
+// The timeline: 39 entries, each a scene handler with a timing mode and a
+// duration, and run_frame, which draws one frame of the current entry.
+#pragma once
+
+#include <cstdint>
+
+namespace qor {
+
+constexpr int32_t TIMING_FRAMES = 0;
+constexpr int32_t TIMING_MILLISECONDS = 1;
+
+struct SceneEntry {
+    void (*handler)();
+    int32_t mode;     // TIMING_FRAMES or TIMING_MILLISECONDS
+    int32_t duration; // frames or milliseconds; an entry runs until its counter exceeds it
+};
+
+constexpr int32_t TIMELINE_LENGTH = 39;
+extern const SceneEntry timeline[TIMELINE_LENGTH];
+
+extern int32_t scene_index;    // entry the next run_frame runs
+extern int32_t scene_counter;  // frames or milliseconds counted for it so far
+extern uint32_t clock_ms;      // latest clock stamp: seconds * 1000 + milliseconds, wrapping
+extern uint32_t clock_prev_ms; // the stamp before it
+extern int32_t frame_ms;       // clock_ms - clock_prev_ms: the frame just finished
+
+// One clock stamp from the platform clock, wrapping in 32 bits.
+uint32_t read_clock_ms();
+
+// Draws one frame; past the last entry it ends the program (demo_finish).
+void run_frame();
+
+} // namespace qor
