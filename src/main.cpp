@@ -154,7 +154,14 @@ struct HeadlessReport {
     bool keep_pictures = false;
     uint64_t final_hash = 0;
 
+    bool loading_shown = false;
+
     void presented(const uint32_t* pixels) {
+        // The loading picture of start-up comes before the first entry.
+        if (!loading_shown) {
+            loading_shown = true;
+            return;
+        }
         Entry& e = entries[size_t(qor::scene_index)];
         ++e.frames;
         e.last_hash = final_hash = qor::frame_hash(pixels);

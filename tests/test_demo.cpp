@@ -1,0 +1,264 @@
+// The whole demo on the headless platform: timing of every entry, the music
+// messages, shutdown paths, display-mode negotiation, data errors, and a
+// regression record of every entry's last frame.
+//
+// Runs in the build folder, where the generated data/ lives.
+#include "qor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames each entry must run at fps on the virtual clock, worked out from
+// the timeline's modes and durations alone: frame entries run duration + 1
+// frames; millisecond entries run until the sum of their frame times exceeds
+// the duration. Presentations advance the clock by 1000 / fps (floored on
+// the running total); set-ups present nothing and take no time; the strobe's
+// first frames add their sleeps.
+std::vector<int64_t> expected_frames(int32_t fps) {
+    std::vector<int64_t> frames;
+    // The loading picture is the first presentation, before the 2000 ms pause.
+    int64_t presents = 1, slept = 2000, prev = 1000 / fps + slept;
+    int32_t strobe_counter = 1;
+    for (int32_t e = 0; e < qor::TIMELINE_LENGTH; ++e) {
+        const qor::SceneEntry& entry = qor::timeline[e];
+        const bool setup = entry.mode == qor::TIMING_FRAMES && entry.duration == 0;
+        int64_t count = 0, counter = 0;
+        do {
+            ++count;
+            if (!setup) ++presents;
+            if (e == 1 || e == 2) {
+                ++strobe_counter;
+                if (strobe_counter < 10) slept += 400 - 20 * strobe_counter;
+            }
+            const int64_t now = presents * 1000 / fps + slept;
+            counter += entry.mode == qor::TIMING_MILLISECONDS ? now - prev : 1;
+            prev = now;
+        } while (counter <= entry.duration);
+        frames.push_back(count);
+    }
+    return frames;
+}
+
+struct DemoRun {
+    int32_t status = -1;
+    std::vector<int64_t> frames = std::vector<int64_t>(qor::TIMELINE_LENGTH);
+    std::vector<std::string> marks_off_screen;
+    qor::HeadlessRecord record;
+};
+
+// Dots (trail entries) must stay on the screen and sprites (parade entries)
+// within columns 8-312, rows 8-192, where the whole 16x16 square fits.
+void check_marks(DemoRun& run) {
+    const int32_t e = qor::scene_index;
+    const bool dots = e == 8 || e == 9;
+    const bool sprites = e >= 20 && e <= 34 && e % 2 == 0;
+    if (!dots && !sprites) return;
+    const int32_t lo_x = sprites ? 8 : 0, hi_x = sprites ? 312 : 319;
+    const int32_t lo_y = sprites ? 8 : 0, hi_y = sprites ? 192 : 199;
+    for (int32_t v = 0; v < qor::scene_mesh.vertex_count; ++v) {
+        const int32_t x = qor::proj_x[v], y = qor::proj_y[v];
+        if ((x < lo_x || x > hi_x || y < lo_y || y > hi_y) && run.marks_off_screen.size() < 5)
+            run.marks_off_screen.push_back("entry " + std::to_string(e) + " vertex " +
+                                           std::to_string(v) + " at (" + std::to_string(x) + ", " +
+                                           std::to_string(y) + ")");
+    }
+}
+
+DemoRun run_demo(qor::HeadlessConfig config) {
+    DemoRun run;
+    qor::reset_program_state();
+    config.frame_sink = [&run](const uint32_t*, int32_t, int32_t) {
+        if (qor::headless_record().presents == 1) return; // the loading picture
+        ++run.frames[size_t(qor::scene_index)];
+        check_marks(run);
+    };
+    qor::headless_configure(config);
+    qor::platform = &qor::headless_platform;
+    run.status = qor::run_program(nullptr, 1);
+    run.record = qor::headless_record();
+    return run;
+}
+
+TEST(Demo, WholeRunAtSeveralFrameRates) {
+    for (int32_t fps : {30, 60, 144}) {
+        SCOPED_TRACE("fps " + std::to_string(fps));
+        qor::HeadlessConfig config;
+        config.fps = fps;
+        const DemoRun run = run_demo(config);
+        ASSERT_EQ(run.status, 0);
+        const std::vector<int64_t> want = expected_frames(fps);
+        for (int32_t e = 0; e < qor::TIMELINE_LENGTH; ++e) {
+            const bool setup =
+                qor::timeline[e].mode == qor::TIMING_FRAMES && qor::timeline[e].duration == 0;
+            EXPECT_EQ(run.frames[size_t(e)], setup ? 0 : want[size_t(e)]) << "entry " << e;
+        }
+        EXPECT_EQ(qor::scene_index, qor::TIMELINE_LENGTH);
+        EXPECT_EQ(
+            run.record.player_messages,
+            (std::vector<int32_t>{qor::PLAYER_OPEN_FILE, qor::PLAYER_PLAY, qor::PLAYER_STOP}));
+        EXPECT_EQ(run.record.player_path, "data\\zik\\east.mp3");
+        EXPECT_TRUE(run.record.player_deleted);
+        EXPECT_EQ(run.record.mode_restores, 1);
+        EXPECT_EQ(run.record.slept_ms, 2000u + 2320u);
+        for (const std::string& m : run.marks_off_screen) ADD_FAILURE() << "mark off screen: " << m;
+    }
+}
+
+TEST(Demo, StartUpLeavesTheBuffersTheFirstEntriesNeed) {
+    qor::reset_program_state();
+    qor::headless_configure({});
+    qor::demo_start(nullptr, nullptr);
+    for (int i = 0; i < 64000; i += 997) {
+        EXPECT_EQ(qor::screen_buffers[0][i], 0u);
+        EXPECT_EQ(qor::screen_buffers[1][i], 0u);
+    }
+    std::vector<uint32_t> parent1(64000);
+    qor::load_tga(parent1.data(), "data\\back\\parent1.tga");
+    EXPECT_TRUE(std::equal(parent1.begin(), parent1.end(), qor::screen_buffers[2]));
+    EXPECT_EQ(qor::near_depth, 0x01F40000);
+    EXPECT_FLOAT_EQ(qor::light_dir.z, float(100 / std::sqrt(15000.0)));
+    // The loading picture was shown before the pause; the clock starts after it.
+    EXPECT_EQ(qor::headless_record().presents, 1);
+    EXPECT_EQ(qor::clock_prev_ms, 2000u + 1000u / 60u);
+    qor::demo_stop();
+}
+
+TEST(Demo, WindowDestroyedMidSceneStopsOnce) {
+    qor::HeadlessConfig config;
+    config.destroy_after_presents = 700; // inside entry 1 or 2
+    const DemoRun run = run_demo(config);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.record.presents, 700);
+    EXPECT_EQ(run.record.mode_restores, 1);
+    EXPECT_EQ(run.record.player_messages.back(), qor::PLAYER_STOP);
+    EXPECT_EQ(qor::screen_buffers[0], nullptr); // released
+}
+
+TEST(Demo, DisplayModeNegotiation) {
+    struct Case {
+        uint32_t accepted;
+        float scale;
+        int32_t width, height;
+        size_t attempts_before; // refused requests are not recorded
+    } cases[] = {
+        {0x3F, 1.0f, 320, 200, 0},
+        {0x3C, 2.0f, 640, 400, 0},
+        {0x20, 2.5f, 800, 500, 0},
+        {0x02, 1.0f, 320, 200, 0},
+    };
+    for (const Case& c : cases) {
+        qor::reset_program_state();
+        qor::HeadlessConfig config;
+        config.accepted_modes = c.accepted;
+        qor::headless_configure(config);
+        qor::WindowHandle w = qor::open_display(nullptr, 1);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(qor::display_scale, c.scale);
+        EXPECT_EQ(qor::headless_record().window_width, c.width);
+        EXPECT_EQ(qor::headless_record().window_height, c.height);
+        EXPECT_TRUE(qor::headless_record().cursor_hidden);
+    }
+    // All six refused: the program ends with 0 before any window exists.
+    qor::HeadlessConfig none;
+    none.accepted_modes = 0;
+    const DemoRun run = run_demo(none);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.record.window_created);
+    EXPECT_EQ(run.record.presents, 0);
+}
+
+TEST(Demo, NoWindowRunsStartUpAndShutdownButNoFrame) {
+    qor::HeadlessConfig config;
+    config.refuse_window = true;
+    const DemoRun run = run_demo(config);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.record.presents, 1); // the loading picture only
+    EXPECT_EQ(run.record.mode_restores, 1);
+}
+
+TEST(Demo, QuitMessageWaitsForTheQueueAndMessagesPostponeFrames) {
+    qor::reset_program_state();
+    qor::headless_configure({});
+    // Messages for no window are taken one per turn before any frame runs.
+    for (int i = 0; i < 5; ++i) qor::headless_post({nullptr, 0x0113, 0, 0});
+    qor::headless_post({nullptr, qor::MSG_QUIT, 0, 0});
+    EXPECT_EQ(qor::run_program(nullptr, 1), 0);
+    EXPECT_EQ(qor::headless_record().presents, 1); // only the loading picture
+    EXPECT_EQ(qor::scene_index, 0);
+}
+
+TEST(Demo, MissingDataEndsWithStatusOneAndRestoresTheDisplay) {
+    const fs::path home = fs::current_path();
+    const fs::path empty = fs::temp_directory_path() / "qor_demo_no_data";
+    fs::create_directories(empty);
+    fs::current_path(empty);
+    testing::internal::CaptureStderr();
+    const DemoRun run = run_demo({});
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(home);
+    fs::remove_all(empty);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(err.find("data/back/loading.tga"), std::string::npos) << err;
+    EXPECT_NE(err.find("no data folder"), std::string::npos) << err;
+    EXPECT_EQ(run.record.mode_restores, 1);
+}
+
+TEST(Demo, ClockWrapBetweenTwoFramesKeepsTheFrameTime) {
+    qor::HeadlessConfig config;
+    config.clock_start_ms = 0xFFFFFFFFull - 2000 - 5000; // wraps early in the run
+    const DemoRun wrapped = run_demo(config);
+    const DemoRun plain = run_demo({});
+    EXPECT_EQ(wrapped.frames, plain.frames);
+}
+
+std::string run_command(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    const int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+// Every entry's frame count and last-frame hash at 60 fps. A deliberate
+// change to the pictures updates the record with scripts/update-golden.sh.
+TEST(Demo, RegressionRecordOfEveryEntrysLastFrame) {
+    int status = 0;
+    const std::string out = run_command(std::string(QOR_EXE) + " --headless --fps 60", &status);
+    EXPECT_EQ(status, 0);
+    std::ifstream golden(QOR_GOLDEN);
+    std::stringstream want;
+    want << golden.rdbuf();
+    EXPECT_EQ(out, want.str()) << "the demo's pictures changed; if that was meant, run "
+                                  "scripts/update-golden.sh and say why in the commit";
+}
+
+TEST(Demo, CommandLineErrorsGiveStatusTwo) {
+    const std::array<const char*, 5> bad = {"--bogus", "--fps", "--fps x", "--headless --fps 0",
+                                            "--aspect 5:4"};
+    for (const char* args : bad) {
+        int status = 0;
+        run_command(std::string(QOR_EXE) + " " + args + " 2>/dev/null", &status);
+        EXPECT_EQ(status, 2) << args;
+    }
+    int status = 0;
+    const std::string help = run_command(std::string(QOR_EXE) + " --help", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("--headless"), std::string::npos);
+}
+
+} // namespace
