@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "core/types.h"
 #include "imaging/imaging.h"
+#include "render3d/render3d.h"
 #include "render3d/vecmath.h"
 #include "scenes/scenes.h"
 #include "shell/platform.h"

@@ -1,0 +1,240 @@
+// Triangle scan conversion and the six fillers built on it.
+//
+// One triangle goes through four steps: the row range, the walk of the edges
+// (a, b), (b, c), (c, a) into per-row tables of the two sides, the per-column
+// steps measured once on the middle row, and the row loop, which hands every
+// pixel of every span to the filler's per-pixel operation. The fillers differ
+// only in the values they carry down the edges (the column x; then depth z;
+// then texture column u and row v), their column limit and that operation.
+//
+// All 16.16 arithmetic runs in uint32_t, so it wraps modulo 2^32; values are
+// reinterpreted as int32_t only for signed divisions and comparisons.
+#include "render3d/raster.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qor {
+
+namespace {
+
+constexpr int32_t LAST_ROW = 199; // the edge tables hold rows 0..199
+constexpr int32_t TABLE_ROWS = LAST_ROW + 1;
+
+// [side][row]. Side 0 takes the edges that run down the screen, side 1 those
+// that run up. edge_x holds whole columns, the others 16.16 values. Never
+// cleared: every triangle writes each row it later reads.
+int32_t edge_x[2][TABLE_ROWS];
+int32_t edge_z[2][TABLE_ROWS];
+int32_t edge_u[2][TABLE_ROWS];
+int32_t edge_v[2][TABLE_ROWS];
+
+// The table of carried value j: 0 x, 1 z, 2 u, 3 v.
+int32_t (*const EDGE_TABLE[4])[TABLE_ROWS] = {edge_x, edge_z, edge_u, edge_v};
+
+// One vertex: its row y and the N values carried down the edges, whole units,
+// in the order x, z, u, v.
+template <int N> struct Corner {
+    int32_t y;
+    std::array<int32_t, N> k;
+};
+
+// Running 16.16 values or their steps, as wrapping words.
+template <int N> using Fixed = std::array<uint32_t, N>;
+
+uint32_t to_fixed(int32_t whole) {
+    return uint32_t(whole) << 16;
+}
+
+// Signed division truncated toward zero. The one quotient that does not fit,
+// INT32_MIN / -1, wraps to INT32_MIN like every other overflow here.
+uint32_t divide(uint32_t numerator, int32_t denominator) {
+    if (denominator == -1) return 0u - numerator;
+    return uint32_t(int32_t(numerator) / denominator);
+}
+
+// First and last row to draw, clamped to 0..199. False when there is none:
+// all three vertices on one row, a single visible row, or no visible row.
+bool row_range(int32_t ya, int32_t yb, int32_t yc, int32_t* first, int32_t* last) {
+    *last = std::min(std::max({ya, yb, yc}), LAST_ROW);
+    *first = std::max(std::min({ya, yb, yc}), 0);
+    return *first < *last;
+}
+
+// Walks the edge from p to q, top to bottom, into the side of its direction;
+// rows above 0 are skipped by advancing whole slopes, rows below 199 dropped.
+template <int N> void walk_edge(const Corner<N>& p, const Corner<N>& q) {
+    if (p.y == q.y) return;
+    const int32_t rows = int32_t(uint32_t(q.y) - uint32_t(p.y));
+    const int side = p.y < q.y ? 0 : 1;
+    const Corner<N>& upper = side == 0 ? p : q;
+    const Corner<N>& lower = side == 0 ? q : p;
+    Fixed<N> value, slope;
+    for (int j = 0; j < N; ++j) {
+        slope[j] = divide(to_fixed(q.k[j]) - to_fixed(p.k[j]), rows);
+        value[j] = to_fixed(upper.k[j]);
+    }
+    int32_t row = upper.y;
+    const int32_t end = std::min(lower.y, LAST_ROW);
+    if (row < 0) {
+        for (int j = 0; j < N; ++j) value[j] -= slope[j] * uint32_t(row);
+        row = 0;
+    }
+    for (; row <= end; ++row) {
+        edge_x[side][row] = int32_t(value[0]) / 65536;
+        for (int j = 1; j < N; ++j) EDGE_TABLE[j][side][row] = int32_t(value[j]);
+        for (int j = 0; j < N; ++j) value[j] += slope[j];
+    }
+}
+
+// Per-column steps of the carried values after x, side 1 minus side 0 over
+// the width of the middle row; all 0 when that row has no width.
+template <int N> Fixed<N - 1> span_steps(int32_t first, int32_t last) {
+    const int32_t mid = (first + last) / 2;
+    const int32_t width = edge_x[1][mid] - edge_x[0][mid];
+    Fixed<N - 1> step{};
+    if (width != 0)
+        for (int j = 1; j < N; ++j)
+            step[j - 1] =
+                divide(uint32_t(EDGE_TABLE[j][1][mid]) - uint32_t(EDGE_TABLE[j][0][mid]), width);
+    return step;
+}
+
+// The whole scan conversion of one triangle. Spans are clipped to columns
+// 0..column_end - 1, a span starting left of column 0 having its values
+// advanced by whole steps first, so every drawn pixel gets exactly the values
+// of the unclipped span. pixel(index, values) runs at each column left to
+// right, index = row * screen_width + column, values = z, u, v in 16.16.
+template <int N, class Pixel>
+void scan_triangle(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c, int32_t column_end,
+                   Pixel pixel) {
+    int32_t first, last;
+    if (!row_range(a.y, b.y, c.y, &first, &last)) return;
+    walk_edge(a, b);
+    walk_edge(b, c);
+    walk_edge(c, a);
+    Fixed<N - 1> step{};
+    if constexpr (N > 1) step = span_steps<N>(first, last);
+    for (int32_t row = first; row <= last; ++row) {
+        const int32_t p = edge_x[0][row], q = edge_x[1][row];
+        const int side = p < q ? 0 : 1;
+        int32_t left = std::min(p, q);
+        const int32_t right = std::min(std::max(p, q), column_end);
+        Fixed<N - 1> value;
+        for (int j = 1; j < N; ++j) value[j - 1] = uint32_t(EDGE_TABLE[j][side][row]);
+        if (left < 0) {
+            for (int j = 0; j < N - 1; ++j) value[j] -= step[j] * uint32_t(left);
+            left = 0;
+        }
+        const int32_t offset = row * screen_width;
+        for (int32_t column = left; column < right; ++column) {
+            pixel(offset + column, value);
+            for (int j = 0; j < N - 1; ++j) value[j] += step[j];
+        }
+    }
+}
+
+// Column limits (one past the last column drawn). fill_textured_z keeps its
+// spans left of column 319: a span whose left end is 319 or more, or whose
+// right end is negative, draws nothing, exactly as with its own clipping.
+constexpr int32_t COLUMN_END = screen_width;
+constexpr int32_t TEXTURED_COLUMN_END = screen_width - 1;
+
+using Corner1 = Corner<1>;
+using Corner2 = Corner<2>;
+using Corner4 = Corner<4>;
+
+uint32_t texel(const uint32_t* texture, uint32_t u, uint32_t v) {
+    return texture[((v & 0x00FF0000u) << 8 | u) >> 16];
+}
+
+// Per channel: min(255, t + l); the top byte becomes 0.
+uint32_t add_saturated(uint32_t t, uint32_t l) {
+    uint32_t out = 0;
+    for (uint32_t m : {0x0000FFu, 0x00FF00u, 0xFF0000u}) out |= std::min((t & m) + (l & m), m);
+    return out;
+}
+
+// Per channel of colour c over d: c = 0 gives 0, d = 0 gives c, else the
+// truncated mean (the mask drops the bit shifted in from the channel above).
+uint32_t blend(uint32_t c, uint32_t d) {
+    uint32_t out = 0;
+    for (uint32_t m : {0x0000FFu, 0x00FF00u, 0xFF0000u}) {
+        const uint32_t cc = c & m, dc = d & m;
+        out |= cc == 0 ? 0 : dc == 0 ? cc : ((cc + dc) >> 1) & m;
+    }
+    return out;
+}
+
+// The three textured fillers. A pixel is left alone where z is greater than
+// the stored depth (signed) or below near_limit (unsigned; 0 tests nothing);
+// otherwise the depth buffer takes z and shade(pixel, texel) decides the pixel.
+template <class Shade>
+void fill_textured(uint32_t* target, int32_t* depth, const Corner4& a, const Corner4& b,
+                   const Corner4& c, const uint32_t* texture, int32_t column_end,
+                   uint32_t near_limit, Shade shade) {
+    scan_triangle(a, b, c, column_end, [&](int32_t i, const Fixed<3>& k) {
+        const int32_t z = int32_t(k[0]);
+        if (z > depth[i] || k[0] < near_limit) return;
+        depth[i] = z;
+        shade(target[i], texel(texture, k[1], k[2]));
+    });
+}
+
+} // namespace
+
+void fill_flat(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
+               int32_t yc, uint32_t colour) {
+    scan_triangle(Corner1{ya, {xa}}, Corner1{yb, {xb}}, Corner1{yc, {xc}}, COLUMN_END,
+                  [&](int32_t i, const Fixed<0>&) { target[i] = colour; });
+}
+
+void fill_blend(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
+                int32_t yc, uint32_t colour) {
+    scan_triangle(Corner1{ya, {xa}}, Corner1{yb, {xb}}, Corner1{yc, {xc}}, COLUMN_END,
+                  [&](int32_t i, const Fixed<0>&) { target[i] = blend(colour, target[i]); });
+}
+
+void fill_flat_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za, int32_t xb,
+                 int32_t yb, int32_t zb, int32_t xc, int32_t yc, int32_t zc, uint32_t colour) {
+    scan_triangle(Corner2{ya, {xa, za}}, Corner2{yb, {xb, zb}}, Corner2{yc, {xc, zc}}, COLUMN_END,
+                  [&](int32_t i, const Fixed<1>& k) {
+                      const int32_t z = int32_t(k[0]);
+                      if (z > depth[i]) return;
+                      depth[i] = z;
+                      target[i] = colour;
+                  });
+}
+
+void fill_textured_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
+                     int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
+                     int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
+                     const uint32_t* texture) {
+    if (int32_t(to_fixed(za)) < near_depth && int32_t(to_fixed(zb)) < near_depth &&
+        int32_t(to_fixed(zc)) < near_depth)
+        return;
+    fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
+                  {yc, {xc, zc, uc, vc}}, texture, TEXTURED_COLUMN_END, uint32_t(near_depth),
+                  [](uint32_t& pixel, uint32_t t) { pixel = t; });
+}
+
+void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
+                           int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
+                           int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
+                           const uint32_t* texture) {
+    fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
+                  {yc, {xc, zc, uc, vc}}, texture, COLUMN_END, 0, [](uint32_t& pixel, uint32_t t) {
+                      if (t != 0) pixel = t;
+                  });
+}
+
+void fill_textured_lit_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
+                         int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
+                         int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
+                         const uint32_t* texture, uint32_t light) {
+    fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
+                  {yc, {xc, zc, uc, vc}}, texture, COLUMN_END, 0,
+                  [light](uint32_t& pixel, uint32_t t) { pixel = add_saturated(t, light); });
+}
+
+} // namespace qor

@@ -1,0 +1,83 @@
+// The interface between the mesh pipeline (render_mesh.cpp) and scan
+// conversion (raster.cpp): fill and point modes, the two globals the stages
+// share, and the six triangle fillers.
+//
+// Every filler takes its triangle as vertices a, b, c in face order. Screen
+// columns x and rows y are whole pixels (row 0 at the top); depths z are whole
+// camera-space units (larger is farther); texture columns u and rows v are
+// whole texels. Inside the fillers depth and texture coordinates run as
+// signed 16.16 fixed point (the whole value shifted left by 16) in 32-bit
+// arithmetic that wraps modulo 2^32, and the depth buffer holds those 16.16
+// depths. Colours are pixel words 0x00RRGGBB.
+//
+// Rows are limited to 0..199. Each row's span runs from the smaller of the two
+// edge columns up to the larger one minus one. fill_textured_z clips spans to
+// columns 0..318 (it never draws column 319); the other fillers clip them to
+// columns 0..319, which changes nothing for spans within columns 0..320.
+//
+// The fillers share static edge tables: not re-entrant.
+#pragma once
+
+#include "core/types.h"
+
+#include <cstdint>
+
+namespace qor {
+
+// render_mesh point modes: marks drawn at each projected vertex.
+constexpr int32_t POINTS_NONE = 0;
+constexpr int32_t POINTS_DOTS = 1;    // one white pixel, before the faces
+constexpr int32_t POINTS_SPRITES = 2; // additive 16 x 16 square, after the faces
+
+// render_mesh fill modes: which filler draws each visible face.
+constexpr int32_t FILL_NONE = 0;           // no face pass
+constexpr int32_t FILL_FLAT = 1;           // fill_flat, face index x 128
+constexpr int32_t FILL_FLAT_Z = 2;         // fill_flat_z, face index x 128
+constexpr int32_t FILL_BLEND = 3;          // fill_blend, back faces too
+constexpr int32_t FILL_TEXTURED = 4;       // fill_textured_z, fixed texture triangle
+constexpr int32_t FILL_TEXTURED_KEYED = 5; // fill_textured_keyed_z, fixed texture triangle
+constexpr int32_t FILL_LIT = 6;            // fill_flat_z, grey light level
+constexpr int32_t FILL_TEXTURED_LIT = 7;   // fill_textured_lit_z, texture plus light level
+constexpr int32_t FILL_ENV = 8;            // fill_textured_z, coordinates from vertex normals
+
+// Near plane of fill_textured_z, 16.16 (start-up sets 0x01F40000, 500.0).
+extern int32_t near_depth;
+// Direction in which the light travels, unit vector in camera space.
+extern Point3 light_dir;
+
+// Writes colour (all 32 bits) over every pixel of the triangle.
+void fill_flat(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
+               int32_t yc, uint32_t colour);
+// Per channel of colour c over target d: 0 if c is 0, else c if d is 0, else
+// (c + d) / 2 truncated. The top byte becomes 0.
+void fill_blend(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
+                int32_t yc, uint32_t colour);
+// Where z is not greater than the stored depth (signed): depth = z, pixel = colour.
+void fill_flat_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za, int32_t xb,
+                 int32_t yb, int32_t zb, int32_t xc, int32_t yc, int32_t zc, uint32_t colour);
+// texture: 256 x 256 texels, (u, v) at v * 256 + u. The texel of 16.16 u, v is
+// ((v & 0x00FF0000) << 8 | u) >> 16 (unsigned): rows wrap every 256, a u
+// outside 0..255 spills its high bits into the row.
+//
+// Draws nothing when all three depths (16.16) are below near_depth (signed).
+// Per pixel: skipped when z is greater than the stored depth (signed) or below
+// near_depth (unsigned: negative depths pass); otherwise depth = z and
+// pixel = texel, written whole.
+void fill_textured_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
+                     int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
+                     int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
+                     const uint32_t* texture);
+// No near tests. Where z passes the depth test: depth = z; pixel = texel
+// unless the texel is 0 (a see-through texel still writes its depth).
+void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
+                           int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
+                           int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
+                           const uint32_t* texture);
+// No near tests. Where z passes the depth test: depth = z; pixel = texel plus
+// light per channel, saturating at 255, top byte 0.
+void fill_textured_lit_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
+                         int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
+                         int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
+                         const uint32_t* texture, uint32_t light);
+
+} // namespace qor

@@ -1,0 +1,208 @@
+// The mesh pipeline: rotation, vertex pass (camera space, projection, dots,
+// turned normals), face pass (back-face test, light level, environment
+// coordinates, one filler call per face) and sprite pass.
+//
+// Formulas run in double from float inputs; every value stored as a float is
+// rounded to float there, as the work arrays hold it.
+#include "render3d/render3d.h"
+
+#include "core/numeric.h"
+#include "imaging/imaging.h"
+#include "render3d/vecmath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor {
+
+float work_x[MESH_MAX_VERTICES];
+float work_y[MESH_MAX_VERTICES];
+float work_z[MESH_MAX_VERTICES];
+int32_t proj_x[MESH_MAX_VERTICES];
+int32_t proj_y[MESH_MAX_VERTICES];
+Point3 rotated_normals[MESH_MAX_VERTICES];
+
+int32_t near_depth = 0x01F40000; // 500.0
+Point3 light_dir = {0.0f, 0.0f, 1.0f};
+
+namespace {
+
+constexpr double FOCAL_LENGTH = 200.0; // pixels
+constexpr double CENTRE_COLUMN = 160.0;
+constexpr double CENTRE_ROW = 100.0;
+
+constexpr uint32_t DOT_COLOUR = 0xFFFFFF;
+constexpr int32_t SPRITE_SIZE = 16;
+constexpr int32_t SPRITE_SHEET_X = 80; // top-left corner of the square in the sheet
+constexpr int32_t SPRITE_SHEET_Y = 0;
+
+// Environment map coordinate of a normal component: -1..1 maps to 7..247.
+constexpr double ENV_SCALE = 120.0;
+constexpr double ENV_CENTRE = 127.0;
+
+// The fixed texture triangle of fill modes 4, 5 and 7: A bottom left, B top
+// left, C top right.
+constexpr int32_t TEX_UA = 0, TEX_VA = 255, TEX_UB = 0, TEX_VB = 0, TEX_UC = 255, TEX_VC = 0;
+
+// Rows: camera x, y, z; columns: times object x, y, z.
+struct Rotation {
+    float m[3][3];
+};
+
+// Step 1: the nine coefficients of the turns about x, then z, then y.
+Rotation rotation(float angle_x, float angle_y, float angle_z) {
+    // Sines and cosines in double, then rounded: the float functions differ
+    // from that in the last bit for some angles, and that moves pixels.
+    const float c1 = float(std::cos(double(angle_x))), s1 = float(std::sin(double(angle_x)));
+    const float c2 = float(std::cos(double(angle_y))), s2 = float(std::sin(double(angle_y)));
+    const float c3 = float(std::cos(double(angle_z))), s3 = float(std::sin(double(angle_z)));
+    const double C1 = c1, S1 = s1, C2 = c2, S2 = s2, C3 = c3, S3 = s3;
+    return {{{float(C2 * C3), float(C1 * C2 * S3 - S1 * S2), float(S1 * C2 * S3 + C1 * S2)},
+             {float(-S3), float(C1 * C3), float(S1 * C3)},
+             {float(-S2 * C3), float(-C1 * S2 * S3 - S1 * C2), float(C1 * C2 - S1 * S2 * S3)}}};
+}
+
+// Row r of the rotation times p, plus offset, rounded to float.
+float turn(const Rotation& rot, int r, Point3 p, float offset) {
+    return float(double(p.x) * rot.m[r][0] + double(p.y) * rot.m[r][1] + double(p.z) * rot.m[r][2] +
+                 offset);
+}
+
+// truncate(q * 200 / z + centre). A quotient beyond the int32 range (z = 0,
+// or a point very near the eye plane) becomes INT32_MAX or INT32_MIN by its
+// sign, and 0 / 0 becomes 0: the fillers and the point marks take any int32,
+// so these stay far off the screen without undefined conversions.
+int32_t project(float q, float z, double centre) {
+    return trunc_to_int32(double(q) * FOCAL_LENGTH / double(z) + centre);
+}
+
+// Step 2: camera space, projection, dots and (FILL_ENV) turned normals.
+void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, int32_t point_mode,
+                 int32_t fill_mode, float pos_x, float pos_y, float pos_z) {
+    for (int32_t i = 0; i < mesh.vertex_count; ++i) {
+        const Point3 p = mesh.vertices[i];
+        work_x[i] = turn(rot, 0, p, pos_x);
+        work_y[i] = turn(rot, 1, p, pos_y);
+        work_z[i] = turn(rot, 2, p, pos_z);
+        proj_x[i] = project(work_x[i], work_z[i], CENTRE_COLUMN);
+        proj_y[i] = project(work_y[i], work_z[i], CENTRE_ROW);
+        // Dots off the screen are dropped rather than wrapped into another row.
+        if (point_mode == POINTS_DOTS && proj_x[i] >= 0 && proj_x[i] < screen_width &&
+            proj_y[i] >= 0 && proj_y[i] < screen_height)
+            put_pixel(proj_x[i], proj_y[i], DOT_COLOUR, target);
+        if (fill_mode == FILL_ENV) {
+            const Point3 n = mesh.normals[i];
+            rotated_normals[i] = {turn(rot, 0, n, 0.0f), turn(rot, 1, n, 0.0f),
+                                  turn(rot, 2, n, 0.0f)};
+        }
+    }
+}
+
+// Twice the signed screen area, exact: > 0 when the corners run clockwise on
+// the screen (a back face). Projections span the whole int32 range, so the
+// products need more than 64 bits.
+bool faces_away(int32_t a, int32_t b, int32_t c) {
+    using Wide = __int128;
+    const Wide cz = Wide(int64_t(proj_x[a]) - proj_x[b]) * (int64_t(proj_y[a]) - proj_y[c]) -
+                    Wide(int64_t(proj_y[a]) - proj_y[b]) * (int64_t(proj_x[a]) - proj_x[c]);
+    return cz > 0;
+}
+
+Point3 camera_point(int32_t i) {
+    return {work_x[i], work_y[i], work_z[i]};
+}
+
+// Grey pixel word of the face's light level 0..100. A face of zero area in
+// camera space has a zero normal (vec_normalize keeps it zero), so level 0.
+uint32_t light_colour(int32_t a, int32_t b, int32_t c) {
+    const Point3 pa = camera_point(a);
+    const Point3 n = vec_cross_unit(vec_sub(pa, camera_point(b)), vec_sub(pa, camera_point(c)));
+    const int32_t level = std::max(trunc_to_int32(vec_dot(light_dir, n) * -100.0), 0);
+    return uint32_t(level) * 0x010101u;
+}
+
+int32_t env_coordinate(float n) {
+    return trunc_to_int32(double(n) * ENV_SCALE + ENV_CENTRE);
+}
+
+// Step 3: every visible face to the filler of fill_mode, in file order.
+void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* source,
+               int32_t fill_mode) {
+    for (int32_t i = 0; i < mesh.face_count; ++i) {
+        const Face f = mesh.faces[i];
+        if (fill_mode != FILL_BLEND && faces_away(f.a, f.b, f.c)) continue;
+        const int32_t xa = proj_x[f.a], ya = proj_y[f.a], za = trunc_to_int32(work_z[f.a]);
+        const int32_t xb = proj_x[f.b], yb = proj_y[f.b], zb = trunc_to_int32(work_z[f.b]);
+        const int32_t xc = proj_x[f.c], yc = proj_y[f.c], zc = trunc_to_int32(work_z[f.c]);
+        const uint32_t face_colour = uint32_t(i) * 128u;
+        switch (fill_mode) {
+        case FILL_FLAT:
+            fill_flat(target, xa, ya, xb, yb, xc, yc, face_colour);
+            break;
+        case FILL_FLAT_Z:
+            fill_flat_z(target, depth, xa, ya, za, xb, yb, zb, xc, yc, zc, face_colour);
+            break;
+        case FILL_BLEND:
+            fill_blend(target, xa, ya, xb, yb, xc, yc, face_colour);
+            break;
+        case FILL_TEXTURED:
+            fill_textured_z(target, depth, xa, ya, za, TEX_UA, TEX_VA, xb, yb, zb, TEX_UB, TEX_VB,
+                            xc, yc, zc, TEX_UC, TEX_VC, source);
+            break;
+        case FILL_TEXTURED_KEYED:
+            fill_textured_keyed_z(target, depth, xa, ya, za, TEX_UA, TEX_VA, xb, yb, zb, TEX_UB,
+                                  TEX_VB, xc, yc, zc, TEX_UC, TEX_VC, source);
+            break;
+        case FILL_LIT:
+            fill_flat_z(target, depth, xa, ya, za, xb, yb, zb, xc, yc, zc,
+                        light_colour(f.a, f.b, f.c));
+            break;
+        case FILL_TEXTURED_LIT:
+            fill_textured_lit_z(target, depth, xa, ya, za, TEX_UA, TEX_VA, xb, yb, zb, TEX_UB,
+                                TEX_VB, xc, yc, zc, TEX_UC, TEX_VC, source,
+                                light_colour(f.a, f.b, f.c));
+            break;
+        case FILL_ENV: {
+            const Point3 na = rotated_normals[f.a], nb = rotated_normals[f.b],
+                         nc = rotated_normals[f.c];
+            fill_textured_z(target, depth, xa, ya, za, env_coordinate(na.x), env_coordinate(na.y),
+                            xb, yb, zb, env_coordinate(nb.x), env_coordinate(nb.y), xc, yc, zc,
+                            env_coordinate(nc.x), env_coordinate(nc.y), source);
+            break;
+        }
+        default: // FILL_NONE never gets here; other values draw nothing
+            return;
+        }
+    }
+}
+
+// Adds the part of the sprite square centred on (x, y) that lies on the
+// screen: a cloud drifting off an edge fades out instead of wrapping rows.
+void add_sprite(uint32_t* target, const uint32_t* sheet, int32_t x, int32_t y) {
+    const int64_t x0 = int64_t(x) - SPRITE_SIZE / 2, y0 = int64_t(y) - SPRITE_SIZE / 2;
+    const int64_t left = std::max<int64_t>(x0, 0),
+                  right = std::min<int64_t>(x0 + SPRITE_SIZE, screen_width);
+    const int64_t top = std::max<int64_t>(y0, 0),
+                  bottom = std::min<int64_t>(y0 + SPRITE_SIZE, screen_height);
+    if (left >= right || top >= bottom) return;
+    blit_add(target, int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top),
+             sheet, int32_t(SPRITE_SHEET_X + (left - x0)), int32_t(SPRITE_SHEET_Y + (top - y0)));
+}
+
+} // namespace
+
+void render_mesh(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* source,
+                 int32_t point_mode, int32_t fill_mode, float pos_x, float pos_y, float pos_z,
+                 float angle_x, float angle_y, float angle_z) {
+    // The work arrays hold MESH_MAX_VERTICES; the loader refuses larger meshes,
+    // and one built by hand is not drawn at all.
+    if (mesh.vertex_count > MESH_MAX_VERTICES) return;
+    const Rotation rot = rotation(angle_x, angle_y, angle_z);
+    vertex_pass(mesh, rot, target, point_mode, fill_mode, pos_x, pos_y, pos_z);
+    if (fill_mode != FILL_NONE) face_pass(mesh, target, depth, source, fill_mode);
+    if (point_mode == POINTS_SPRITES)
+        for (int32_t i = 0; i < mesh.vertex_count; ++i)
+            add_sprite(target, source, proj_x[i], proj_y[i]);
+}
+
+} // namespace qor
