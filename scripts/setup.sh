@@ -10,7 +10,7 @@ packages=(
   fonts-league-spartan fonts-bebas-neue fonts-comic-neue fonts-dejavu-core
   libsdl2-dev libsdl2-mixer-dev
   libmp3lame-dev ffmpeg
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libx11-dev
 )
 
 missing=()

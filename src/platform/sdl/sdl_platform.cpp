@@ -1,12 +1,96 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_music.h"
+#include "platform/sdl/sdl_video.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <string>
+
 namespace qor {
 
-const Platform* sdl_platform_open(const SdlSettings&, std::string* error) {
-    *error = "this build has no display support yet";
-    return nullptr;
+namespace {
+
+void sleep_ms(uint32_t milliseconds) {
+    SDL_Delay(milliseconds);
 }
 
-void sdl_platform_close() {}
+// The steady clock in whole milliseconds, as seconds and milliseconds.
+void read_clock(ClockReading* now) {
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    now->seconds = ms / 1000;
+    now->milliseconds = uint16_t(ms % 1000);
+}
+
+// SDL falls back on drivers that draw into memory only; those are no
+// display to play on, unless asked for by name (SDL_VIDEODRIVER), as the
+// tests do.
+bool draws_off_screen(const std::string& driver) {
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+bool open_display(std::string* error) {
+    if (SDL_getenv("SDL_VIDEODRIVER")) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        *error = std::string("cannot open a display: ") + SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    std::string reasons;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string driver = SDL_GetVideoDriver(i);
+        // Without a compositor's socket, asking Wayland only prints noise.
+        if (draws_off_screen(driver) || (driver == "wayland" && !SDL_getenv("WAYLAND_DISPLAY")))
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0) return true;
+        reasons += (reasons.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SDL_Quit();
+    *error = "cannot open a display (" + reasons + ")";
+    return false;
+}
+
+const Platform sdl_platform = {
+    sdl_standard_icon,
+    sdl_register_window_class,
+    sdl_change_display_mode,
+    sdl_create_window,
+    sdl_hide_cursor,
+    sdl_show_window,
+    sdl_window_surface,
+    sdl_take_message,
+    sdl_translate_message,
+    sdl_dispatch_message,
+    sdl_default_window_proc,
+    sdl_post_quit,
+    sdl_stretch_to_surface,
+    sleep_ms,
+    read_clock,
+    sdl_player_new,
+    sdl_control_message_send,
+    sdl_player_delete,
+};
+
+} // namespace
+
+const Platform* sdl_platform_open(const SdlSettings& settings, std::string* error) {
+    if (!open_display(error)) return nullptr;
+    video_configure(settings);
+    events_reset();
+    return &sdl_platform;
+}
+
+void sdl_platform_close() {
+    video_close();
+    events_reset();
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_Quit();
+}
 
 } // namespace qor

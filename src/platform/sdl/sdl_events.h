@@ -1,0 +1,21 @@
+// The message queue on SDL2 events. The only system events the demo hears
+// of are its window being closed (the window manager's close, Alt+F4, or
+// SDL_QUIT from Ctrl+C in the terminal), which arrives as one MSG_DESTROY
+// for the window, and Alt+Enter, which switches between full screen and a
+// window without any message. Every other key and button is ignored.
+#pragma once
+
+#include "shell/platform.h"
+
+namespace qor {
+
+bool sdl_take_message(WindowMessage* message);
+void sdl_translate_message(const WindowMessage* message);
+intptr_t sdl_dispatch_message(const WindowMessage* message);
+intptr_t sdl_default_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam,
+                                 intptr_t lparam);
+void sdl_post_quit(int32_t exit_code);
+
+void events_reset(); // forgets every queued message
+
+} // namespace qor

@@ -1,0 +1,84 @@
+#include "platform/sdl/sdl_music.h"
+
+#include "core/data_file.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <string>
+
+namespace qor {
+
+namespace {
+
+struct Player {
+    bool audio_open = false;
+    Mix_Music* music = nullptr;
+};
+
+Player* player_of(MusicPlayer handle) {
+    return reinterpret_cast<Player*>(handle);
+}
+
+void warn_silent(const char* what, const char* why) {
+    std::fprintf(stderr, "qor: warning: %s (%s); playing without music\n", what, why);
+}
+
+} // namespace
+
+void sdl_player_new(MusicPlayer* handle, void*) {
+    Player* player = new Player;
+    *handle = reinterpret_cast<MusicPlayer>(player);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        warn_silent("no audio device", SDL_GetError());
+        return;
+    }
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        warn_silent("cannot open the audio device", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    player->audio_open = true;
+}
+
+void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* argument) {
+    Player* player = player_of(handle);
+    if (!player || !player->audio_open) return;
+    switch (message) {
+    case PLAYER_OPEN_FILE: {
+        Mix_FreeMusic(player->music);
+        player->music = nullptr;
+        if (!argument) break;
+        const std::string path = native_path(argument);
+        player->music = Mix_LoadMUS(path.c_str());
+        if (!player->music) warn_silent(path.c_str(), Mix_GetError());
+        break;
+    }
+    case PLAYER_PLAY:
+        if (player->music) Mix_PlayMusic(player->music, 1); // once, no loop
+        break;
+    case PLAYER_STOP:
+        Mix_HaltMusic();
+        break;
+    default:
+        break;
+    }
+}
+
+void sdl_player_delete(MusicPlayer handle) {
+    Player* player = player_of(handle);
+    if (!player) return;
+    if (player->audio_open) {
+        Mix_HaltMusic();
+        Mix_FreeMusic(player->music);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    delete player;
+}
+
+} // namespace qor

@@ -1,0 +1,16 @@
+// The music player on SDL2_mixer: the three player operations of the
+// platform table. Messages: PLAYER_OPEN_FILE (7) takes the file named by the
+// demo's path ("data\zik\east.mp3"), PLAYER_PLAY (3) plays it once,
+// PLAYER_STOP (5) halts it. Without an audio device or a loadable file the
+// player warns once on standard error and stays silent.
+#pragma once
+
+#include "shell/platform.h"
+
+namespace qor {
+
+void sdl_player_new(MusicPlayer* player, void* instance);
+void sdl_control_message_send(MusicPlayer player, int32_t message, const char* argument);
+void sdl_player_delete(MusicPlayer player);
+
+} // namespace qor

@@ -1,0 +1,275 @@
+#include "platform/sdl/sdl_video.h"
+
+#include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/picture_layout.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace qor {
+
+namespace {
+
+struct Video {
+    SdlSettings settings;
+    WindowProc class_procedure = nullptr;
+    bool mode_set = false;
+    Size canvas{0, 0}; // the accepted display mode: the picture's resolution on screen
+    Size windowed{0, 0};
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    int32_t max_texture = 0;
+    bool fullscreen = false;
+    bool destroyed = false;
+    SDL_Texture* source = nullptr; // the presented buffer, 0x00RRGGBB words
+    Size source_size{0, 0};
+    SDL_Texture* intermediate = nullptr; // the nearest-neighbour stage of sharp scaling
+    Size intermediate_size{0, 0};
+    Size dst{0, 0}; // canvas area of the last presentation; 0x0 before the first
+    FramePacer pacer;
+};
+
+Video video;
+int32_t icon_token = 0; // the standard icon's handle points here
+
+constexpr int32_t DISPLAY_CHANGE_BAD_MODE = -2;
+
+WindowHandle handle_of_video() {
+    return reinterpret_cast<WindowHandle>(&video);
+}
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void render_picture() {
+    SDL_SetRenderTarget(video.renderer, nullptr);
+    SDL_RenderSetClipRect(video.renderer, nullptr);
+    SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(video.renderer);
+    if (!video.source || video.dst.w <= 0 || video.dst.h <= 0) return;
+
+    Size output{0, 0};
+    SDL_GetRendererOutputSize(video.renderer, &output.w, &output.h);
+    if (output.w <= 0 || output.h <= 0) return;
+    const PresentPlan plan =
+        plan_presentation(output, video.canvas, video.dst, video.source_size, video.settings.aspect,
+                          video.settings.filter, video.max_texture);
+
+    SDL_Texture* final_texture = video.source;
+    if (plan.method == ScaleMethod::Sharp) {
+        if (!video.intermediate || !(video.intermediate_size == plan.intermediate)) {
+            if (video.intermediate) SDL_DestroyTexture(video.intermediate);
+            video.intermediate = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_XRGB8888,
+                                                   SDL_TEXTUREACCESS_TARGET, plan.intermediate.w,
+                                                   plan.intermediate.h);
+            video.intermediate_size = plan.intermediate;
+        }
+        if (video.intermediate) {
+            SDL_SetTextureScaleMode(video.source, SDL_ScaleModeNearest);
+            SDL_SetRenderTarget(video.renderer, video.intermediate);
+            SDL_RenderCopy(video.renderer, video.source, nullptr, nullptr);
+            SDL_SetRenderTarget(video.renderer, nullptr);
+            final_texture = video.intermediate;
+        }
+        SDL_SetTextureScaleMode(final_texture, SDL_ScaleModeLinear);
+    } else {
+        SDL_SetTextureScaleMode(video.source, plan.method == ScaleMethod::Nearest
+                                                  ? SDL_ScaleModeNearest
+                                                  : SDL_ScaleModeLinear);
+    }
+    const SDL_Rect box = {plan.box.x, plan.box.y, plan.box.w, plan.box.h};
+    const SDL_Rect picture = {plan.picture.x, plan.picture.y, plan.picture.w, plan.picture.h};
+    SDL_RenderSetClipRect(video.renderer, &box);
+    SDL_RenderCopy(video.renderer, final_texture, nullptr, &picture);
+    SDL_RenderSetClipRect(video.renderer, nullptr);
+}
+
+bool create_renderer() {
+    SDL_DisplayMode desktop;
+    const int display = SDL_GetWindowDisplayIndex(video.window);
+    const bool vsync = video.settings.fps > 0 &&
+                       SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0 &&
+                       desktop.refresh_rate == video.settings.fps;
+    const Uint32 wanted = SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED | wanted);
+    if (!video.renderer)
+        video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_SOFTWARE | wanted);
+    if (!video.renderer) return false;
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(video.renderer, &info);
+    video.max_texture = std::min(info.max_texture_width, info.max_texture_height);
+    video.pacer = {};
+    video.pacer.fps = video.settings.fps;
+    video.pacer.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    return true;
+}
+
+} // namespace
+
+void video_configure(const SdlSettings& settings) {
+    video_close();
+    video.settings = settings;
+}
+
+void video_close() {
+    if (video.intermediate) SDL_DestroyTexture(video.intermediate);
+    if (video.source) SDL_DestroyTexture(video.source);
+    if (video.renderer) SDL_DestroyRenderer(video.renderer);
+    if (video.window) SDL_DestroyWindow(video.window);
+    video = Video{};
+}
+
+IconHandle sdl_standard_icon() {
+    return reinterpret_cast<IconHandle>(&icon_token);
+}
+
+bool sdl_register_window_class(const WindowClass* window_class) {
+    video.class_procedure = window_class->procedure;
+    return true;
+}
+
+int32_t sdl_change_display_mode(const DisplayModeRequest* request, uint32_t) {
+    if (!request) {
+        // Back to the desktop as it was: the desktop's mode never changed, so
+        // the picture leaves the screen and the cursor comes back.
+        video.mode_set = false;
+        if (video.window) {
+            SDL_SetWindowFullscreen(video.window, 0);
+            SDL_HideWindow(video.window);
+        }
+        SDL_ShowCursor(SDL_ENABLE);
+        return DISPLAY_CHANGE_OK;
+    }
+    constexpr uint32_t size_fields = MODE_FIELD_WIDTH | MODE_FIELD_HEIGHT;
+    const bool sized = (request->fields & size_fields) == size_fields;
+    const bool depth_ok = !(request->fields & MODE_FIELD_BITS_PER_PIXEL) ||
+                          request->bits_per_pixel == 16 || request->bits_per_pixel == 32;
+    // Any such resolution can be shown full screen: it is scaled to the screen.
+    if (!sized || !depth_ok || request->width < 1 || request->height < 1 ||
+        request->width > 16384 || request->height > 16384)
+        return DISPLAY_CHANGE_BAD_MODE;
+    video.mode_set = true;
+    video.canvas = {int32_t(request->width), int32_t(request->height)};
+    return DISPLAY_CHANGE_OK;
+}
+
+WindowHandle sdl_create_window(uint32_t, const char*, const char* title, uint32_t, int32_t, int32_t,
+                               int32_t width, int32_t height, void*) {
+    if (video.window || width < 1 || height < 1) return nullptr;
+    // Without an accepted mode the window's own size is the canvas.
+    if (!video.mode_set) video.canvas = {width, height};
+
+    SDL_Rect desktop = {0, 0, 0, 0};
+    SDL_GetDisplayUsableBounds(0, &desktop);
+    const int32_t n =
+        video.settings.window_scale > 0
+            ? video.settings.window_scale
+            : largest_window_scale({desktop.w, desktop.h}, video.canvas, video.settings.aspect);
+    video.windowed = window_size(video.canvas, n, video.settings.aspect);
+    video.fullscreen = video.settings.fullscreen;
+
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    SDL_Rect place = {int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), video.windowed.w,
+                      video.windowed.h};
+    if (video.fullscreen) {
+        // Covering the whole display even where no window manager resizes
+        // full-screen windows.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_GetDisplayBounds(0, &place);
+    }
+    video.window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
+    if (!video.window) return nullptr;
+    if (!create_renderer()) {
+        SDL_DestroyWindow(video.window);
+        video.window = nullptr;
+        return nullptr;
+    }
+    return handle_of_video();
+}
+
+void sdl_hide_cursor() {
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+void sdl_show_window(WindowHandle window, int32_t) {
+    if (window != handle_of_video() || !video.window) return;
+    SDL_ShowWindow(video.window);
+    SDL_RaiseWindow(video.window);
+    video_redraw();
+}
+
+DeviceContext sdl_window_surface(WindowHandle window) {
+    return window == handle_of_video() && video.window ? reinterpret_cast<DeviceContext>(&video)
+                                                       : nullptr;
+}
+
+void sdl_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t dst_height,
+                            int32_t src_width, int32_t src_height, const uint32_t* pixels,
+                            const BitmapInfo*) {
+    if (surface != reinterpret_cast<DeviceContext>(&video) || !video.renderer || video.destroyed)
+        return;
+    if (!video.source || !(video.source_size == Size{src_width, src_height})) {
+        if (video.source) SDL_DestroyTexture(video.source);
+        // 32-bit words 0x00RRGGBB in native byte order, rows top to bottom.
+        video.source = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_XRGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, src_width, src_height);
+        video.source_size = {src_width, src_height};
+        if (!video.source) return;
+    }
+    SDL_UpdateTexture(video.source, nullptr, pixels, src_width * int(sizeof(uint32_t)));
+    video.dst = {dst_width, dst_height};
+    render_picture();
+
+    const int64_t wait = pacer_wait(video.pacer, now_us());
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    SDL_RenderPresent(video.renderer);
+    pacer_presented(&video.pacer, now_us());
+}
+
+WindowHandle video_handle() {
+    return video.window ? handle_of_video() : nullptr;
+}
+
+bool video_window_shown() {
+    return video.window && !video.destroyed;
+}
+
+WindowProc video_window_procedure() {
+    return video.class_procedure;
+}
+
+void video_window_destroyed() {
+    video.destroyed = true;
+    if (!video.window) return;
+    SDL_SetWindowFullscreen(video.window, 0);
+    SDL_HideWindow(video.window);
+}
+
+void video_toggle_fullscreen() {
+    if (!video_window_shown()) return;
+    video.fullscreen = !video.fullscreen;
+    if (video.fullscreen) {
+        SDL_SetWindowFullscreen(video.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(video.window, 0);
+        SDL_SetWindowSize(video.window, video.windowed.w, video.windowed.h);
+        SDL_SetWindowPosition(video.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    video_redraw();
+}
+
+void video_redraw() {
+    if (!video_window_shown() || !video.renderer) return;
+    render_picture();
+    SDL_RenderPresent(video.renderer);
+}
+
+SDL_Window* video_sdl_window() {
+    return video.window;
+}
+
+} // namespace qor

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The real program on a real X server (Xvfb, 1280x800) with SDL's dummy audio
+# driver, run from the build folder that holds data/:
+#  1. it opens its window full screen and shows the demo's picture, 4:3 and
+#     pillarboxed (a grab of the window from the server is not black, and its
+#     picture stays inside the 1067x800 box in the middle); closed through the
+#     server as a window manager closes it, it ends with exit 0;
+#  2. in a window (--window --scale 2, 640x480) at --fps 0 it plays to the end
+#     of the timeline and ends with exit 0;
+#  3. without a display it says so, names --headless, and ends with exit 1.
+# Usage: sdl_smoke.sh QOR X_WINDOW
+set -euo pipefail
+qor=$1
+x_window=$2
+title="QOR 1.0"
+work=$(mktemp -d)
+xvfb=""
+demo=""
+
+cleanup() {
+  [ -n "$demo" ] && kill "$demo" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "sdl_smoke: $*" >&2
+  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
+  exit 1
+}
+
+[ -d data ] || fail "no data/ in $(pwd): the build generates it"
+
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+# In a sanitizer build the X, GL and D-Bus libraries leave allocations at exit
+# that are not the program's (some in drivers unloaded by then, which no
+# suppression can name); test_sdl checks the platform's own code for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Waits up to $2 seconds for process $1 and checks that it ended with 0.
+expect_exit_0() {
+  local pid=$1 seconds=$2 status=0
+  for _ in $(seq $((seconds * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "qor still runs after $seconds s"
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "qor ended with $status, not 0"
+}
+
+# 1. Full screen, shown, closed through the server.
+"$qor" >"$work/full.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 30 || fail "no window"
+sleep 5 # the loading picture, the pause, the first frames of the fade
+read -r _ w h _ nonblack _ colours _ x0 y0 x1 y1 < <("$x_window" shot "$title" "$work/full.ppm") ||
+  fail "no grab of the window"
+echo "sdl_smoke: full screen ${w}x${h}, ${nonblack}/1000 not black, $colours colours," \
+  "picture in ($x0, $y0)-($x1, $y1)"
+[ "$w" -eq 1280 ] && [ "$h" -eq 800 ] || fail "the window is ${w}x${h}, not the screen's 1280x800"
+[ "$nonblack" -ge 100 ] && [ "$colours" -ge 16 ] || fail "the window shows no picture"
+[ "$x0" -ge 106 ] && [ "$x1" -le 1173 ] || fail "the picture overflows the 4:3 box 106-1173"
+"$x_window" close "$title" || fail "cannot close the window"
+expect_exit_0 "$demo" 20
+demo=""
+
+# 2. Windowed, unthrottled, to the end of the timeline.
+"$qor" --window --scale 2 --fps 0 >"$work/window.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 30 || fail "no window"
+read -r _ w h _ < <("$x_window" shot "$title" "$work/window.ppm") || fail "no grab of the window"
+[ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "the --scale 2 window is ${w}x${h}, not 640x480"
+expect_exit_0 "$demo" 300
+demo=""
+echo "sdl_smoke: the windowed run at --fps 0 played to the end"
+
+# 3. No display.
+status=0
+env -u DISPLAY "$qor" >"$work/none.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "without a display qor ended with $status, not 1"
+grep -q -- "--headless" "$work/none.log" || fail "without a display qor does not name --headless"

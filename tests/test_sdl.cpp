@@ -1,0 +1,541 @@
+// The SDL2 platform: the scaling arithmetic, frame slots, the music player
+// on SDL_mixer, and the window, its messages and its pictures on SDL's dummy
+// video driver (software rendering, a 1024x768 desktop), read back pixel by
+// pixel. Audio runs on SDL's dummy driver.
+#include "core/numeric.h"
+#include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/picture_layout.h"
+#include "platform/sdl/sdl_music.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_video.h"
+#include "qor.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace qor {
+
+// Readable failures.
+void PrintTo(const Size& s, std::ostream* os) {
+    *os << s.w << "x" << s.h;
+}
+void PrintTo(const Rect& r, std::ostream* os) {
+    *os << r.w << "x" << r.h << " at (" << r.x << ", " << r.y << ")";
+}
+
+} // namespace qor
+
+namespace {
+
+namespace fs = std::filesystem;
+using qor::Aspect;
+using qor::PresentPlan;
+using qor::Rect;
+using qor::ScaleFilter;
+using qor::ScaleMethod;
+using qor::Size;
+
+constexpr Size SOURCE{320, 200};
+
+// --- Where the picture lands
+
+// The 320x200 canvas presented whole, as the demo presents every frame.
+struct LayoutCase {
+    const char* what;
+    Size output;
+    Aspect aspect;
+    ScaleFilter filter;
+    int32_t max_texture;
+    Rect box; // the picture fills it
+    ScaleMethod method;
+    Size intermediate;
+};
+
+TEST(PictureLayout, BoxFilterAndIntermediate) {
+    const auto A43 = Aspect::Crt4x3, A1610 = Aspect::Square16x10;
+    const auto Auto = ScaleFilter::Auto;
+    const auto Nearest = ScaleMethod::Nearest, Sharp = ScaleMethod::Sharp;
+    // clang-format off
+    const LayoutCase cases[] = {
+        {"16:10 on 1080p: whole-number 5x, letterboxed",
+         {1920, 1080}, A1610, Auto, 0, {160, 40, 1600, 1000}, Nearest, {}},
+        {"16:10 on 1280x800: exactly 4x",
+         {1280, 800}, A1610, Auto, 0, {0, 0, 1280, 800}, Nearest, {}},
+        {"4:3 on 1080p: pillarboxed, sharp via 5x6",
+         {1920, 1080}, A43, Auto, 0, {240, 0, 1440, 1080}, Sharp, {1600, 1200}},
+        {"4:3 on 1280x800: 1066.7 wide rounds to 1067",
+         {1280, 800}, A43, Auto, 0, {106, 0, 1067, 800}, Sharp, {1280, 800}},
+        {"4:3 at exactly 5x6 needs no smoothing",
+         {1600, 1200}, A43, Auto, 0, {0, 0, 1600, 1200}, Nearest, {}},
+        {"HiDPI 16:10: a 640x400-point window at 2x is 4x in pixels",
+         {1280, 800}, A1610, Auto, 0, {0, 0, 1280, 800}, Nearest, {}},
+        {"HiDPI 4:3: a 640x480-point window at 2x",
+         {1280, 960}, A43, Auto, 0, {0, 0, 1280, 960}, Sharp, {1280, 1000}},
+        {"8K 4:3: the intermediate stays within the texture limit",
+         {7680, 4320}, A43, Auto, 4096, {960, 0, 5760, 4320}, Sharp, {3840, 4000}},
+        {"--filter linear, 16:10: fills the height",
+         {1920, 1080}, A1610, ScaleFilter::Linear, 0, {96, 0, 1728, 1080}, ScaleMethod::Linear, {}},
+        {"--filter sharp, 16:10",
+         {1920, 1080}, A1610, ScaleFilter::Sharp, 0, {96, 0, 1728, 1080}, Sharp, {1920, 1200}},
+        {"--filter nearest, 4:3: uneven rows, as asked",
+         {1920, 1080}, A43, ScaleFilter::Nearest, 0, {240, 0, 1440, 1080}, Nearest, {}},
+        {"a screen smaller than the picture shrinks it to fit",
+         {300, 200}, A1610, Auto, 0, {0, 6, 300, 188}, Nearest, {}},
+        {"shrinking needs no nearest stage",
+         {300, 200}, A43, Auto, 0, {16, 0, 267, 200}, ScaleMethod::Linear, {}},
+    };
+    // clang-format on
+    for (const LayoutCase& t : cases) {
+        SCOPED_TRACE(t.what);
+        const PresentPlan plan = qor::plan_presentation(t.output, SOURCE, SOURCE, SOURCE, t.aspect,
+                                                        t.filter, t.max_texture);
+        EXPECT_EQ(plan.box, t.box);
+        EXPECT_EQ(plan.picture, t.box);
+        EXPECT_EQ(plan.method, t.method);
+        EXPECT_EQ(plan.intermediate, t.intermediate);
+    }
+}
+
+// The 640x480 mode: its 800x500 window is larger than the screen, so the
+// picture overhangs the box (which clips it) by a quarter.
+TEST(PictureLayout, PictureLargerThanTheModeOverhangsTheBox) {
+    const PresentPlan plan = qor::plan_presentation({1280, 960}, {640, 480}, {800, 500}, SOURCE,
+                                                    Aspect::Crt4x3, ScaleFilter::Auto, 0);
+    EXPECT_EQ(plan.box, (Rect{0, 0, 1280, 960}));
+    EXPECT_EQ(plan.picture, (Rect{0, 0, 1600, 1000}));
+    EXPECT_EQ(plan.method, ScaleMethod::Nearest) << "exactly 5x";
+}
+
+TEST(PictureLayout, WindowScaleThatFitsTheDesktop) {
+    struct Case {
+        Size desktop;
+        Aspect aspect;
+        int32_t n;
+        Size window;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, Aspect::Crt4x3, 4, {1280, 960}},
+        {{1920, 1080}, Aspect::Square16x10, 5, {1600, 1000}},
+        {{1920, 1200}, Aspect::Square16x10, 6, {1920, 1200}}, // exactly fits
+        {{800, 600}, Aspect::Crt4x3, 2, {640, 480}},
+        {{300, 150}, Aspect::Crt4x3, 1, {320, 240}}, // never below 1
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::to_string(t.desktop.w) + "x" + std::to_string(t.desktop.h));
+        const int32_t n = qor::largest_window_scale(t.desktop, SOURCE, t.aspect);
+        EXPECT_EQ(n, t.n);
+        EXPECT_EQ(qor::window_size(SOURCE, n, t.aspect), t.window);
+    }
+}
+
+// --- Frame slots
+
+// Presents `frames` frames, each drawn in draw_us[i] after the previous
+// present; returns the times the frames went out.
+std::vector<int64_t> pace(qor::FramePacer pacer, const std::vector<int64_t>& draw_us) {
+    std::vector<int64_t> out;
+    int64_t now = 1000000;
+    for (int64_t draw : draw_us) {
+        now += draw;
+        now += qor::pacer_wait(pacer, now);
+        qor::pacer_presented(&pacer, now);
+        out.push_back(now);
+    }
+    return out;
+}
+
+TEST(FramePacer, SlotsAtTheFrameRate) {
+    qor::FramePacer at60;
+    at60.fps = 60;
+    // Quick frames go out on the 60 Hz grid, without drift.
+    EXPECT_EQ(pace(at60, {0, 5000, 5000, 5000, 5000}),
+              (std::vector<int64_t>{1000000, 1016666, 1033333, 1050000, 1066666}));
+    // A frame late by less than a slot keeps the grid; one late by more
+    // starts a new grid instead of rushing the next frames out.
+    EXPECT_EQ(pace(at60, {0, 20000, 5000, 60000, 5000}),
+              (std::vector<int64_t>{1000000, 1020000, 1033333, 1093333, 1109999}));
+
+    qor::FramePacer unthrottled;
+    unthrottled.fps = 0;
+    EXPECT_EQ(pace(unthrottled, {0, 1000, 1000}),
+              (std::vector<int64_t>{1000000, 1001000, 1002000}));
+
+    // With vsync the present waits for the refresh; the pacer only stops a
+    // present that does not block from running ahead, waking 1 ms early.
+    qor::FramePacer vsync;
+    vsync.fps = 60;
+    vsync.vsync = true;
+    EXPECT_EQ(pace(vsync, {0, 2000, 20000}), (std::vector<int64_t>{1000000, 1015666, 1035666}));
+}
+
+// --- Music
+
+// A short 16-bit mono WAV of silence.
+void write_wav(const fs::path& path, int32_t milliseconds) {
+    const uint32_t rate = 22050, samples = rate * uint32_t(milliseconds) / 1000;
+    const uint32_t data_bytes = samples * 2;
+    std::ofstream f(path, std::ios::binary);
+    const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + data_bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(data_bytes);
+    f << std::string(data_bytes, '\0');
+}
+
+// Runs in a temporary folder holding zik/short.wav (50 ms) and zik/long.wav (10 s).
+class Music : public testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        home = fs::current_path();
+        dir = fs::temp_directory_path() / ("qor_sdl_music_" + std::to_string(getpid()));
+        fs::create_directories(dir / "zik");
+        write_wav(dir / "zik" / "short.wav", 50);
+        write_wav(dir / "zik" / "long.wav", 10000);
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(home);
+        fs::remove_all(dir);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    fs::path home, dir;
+};
+
+bool stops_within(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Mix_PlayingMusic())
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
+TEST_F(Music, MessagesOpenPlayAndStop) {
+    qor::MusicPlayer player = nullptr;
+    qor::sdl_player_new(&player, nullptr);
+    ASSERT_NE(player, nullptr);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1) << "the device is open";
+
+    // The demo's own form of path: backslashes.
+    qor::sdl_control_message_send(player, qor::PLAYER_OPEN_FILE, "zik\\long.wav");
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << "7 only takes the file";
+    qor::sdl_control_message_send(player, qor::PLAYER_PLAY, nullptr);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    qor::sdl_control_message_send(player, qor::PLAYER_STOP, nullptr);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+
+    qor::sdl_player_delete(player);
+    EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 0) << "the device is closed";
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST_F(Music, PlaysTheFileOnceAndGoesOnByItself) {
+    qor::MusicPlayer player = nullptr;
+    qor::sdl_player_new(&player, nullptr);
+    qor::sdl_control_message_send(player, qor::PLAYER_OPEN_FILE, "zik\\short.wav");
+    qor::sdl_control_message_send(player, qor::PLAYER_PLAY, nullptr);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_TRUE(stops_within(std::chrono::seconds(5))) << "a 50 ms file still plays: it loops";
+    qor::sdl_control_message_send(player, qor::PLAYER_STOP, nullptr);
+    qor::sdl_player_delete(player);
+}
+
+TEST_F(Music, UnloadableFileOrNoDeviceWarnsOnceAndStaysSilent) {
+    struct Case {
+        const char* what;
+        const char* driver;
+        const char* path;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"missing soundtrack", "dummy", "zik\\none.mp3", "zik/none.mp3"},
+        {"no audio device", "no_such_driver", "zik\\long.wav", "no audio device"},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        setenv("SDL_AUDIODRIVER", t.driver, 1);
+        testing::internal::CaptureStderr();
+        qor::MusicPlayer player = nullptr;
+        qor::sdl_player_new(&player, nullptr);
+        qor::sdl_control_message_send(player, qor::PLAYER_OPEN_FILE, t.path);
+        qor::sdl_control_message_send(player, qor::PLAYER_PLAY, nullptr);
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        qor::sdl_control_message_send(player, qor::PLAYER_STOP, nullptr);
+        qor::sdl_player_delete(player);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(t.warning), std::string::npos) << err;
+        EXPECT_NE(err.find("without music"), std::string::npos) << err;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+}
+
+// --- The window on SDL's dummy video driver
+
+class Window : public testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        qor::reset_program_state();
+    }
+    void TearDown() override {
+        if (sdl) qor::sdl_platform_close();
+        qor::platform = &qor::headless_platform;
+    }
+
+    // Opens the platform and the shell's display on it.
+    qor::WindowHandle open(const qor::SdlSettings& settings) {
+        std::string error;
+        sdl = qor::sdl_platform_open(settings, &error);
+        EXPECT_NE(sdl, nullptr) << error;
+        if (!sdl) return nullptr;
+        qor::platform = sdl;
+        return qor::open_display(nullptr, 1);
+    }
+
+    Uint32 flags() const { return SDL_GetWindowFlags(qor::video_sdl_window()); }
+    Size window_size() const {
+        Size s{0, 0};
+        SDL_GetWindowSize(qor::video_sdl_window(), &s.w, &s.h);
+        return s;
+    }
+
+    // The picture as presented, read back from the renderer: 0x00RRGGBB.
+    std::vector<uint32_t> shown(Size* size) const {
+        SDL_Renderer* renderer = SDL_GetRenderer(qor::video_sdl_window());
+        SDL_GetRendererOutputSize(renderer, &size->w, &size->h);
+        std::vector<uint32_t> pixels(size_t(size->w) * size_t(size->h));
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_XRGB8888, pixels.data(),
+                             size->w * 4);
+        for (uint32_t& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    }
+
+    bool take(qor::WindowMessage* m) const { return sdl->take_message(m); }
+
+    // Through the shell's present_screen, as every frame of the demo goes.
+    void present(const std::vector<uint32_t>& picture) const {
+        qor::bitmap_info = {40, 320, -200, 1, 32, 0, 0, 15, 15, 0, 0};
+        qor::window_dc = sdl->window_surface(qor::video_handle());
+        qor::present_screen(picture.data());
+    }
+
+    const qor::Platform* sdl = nullptr;
+};
+
+void push_key(SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0) {
+    SDL_Event e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(qor::video_sdl_window());
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+// 8x8 blocks of distinct colours.
+std::vector<uint32_t> block_picture() {
+    std::vector<uint32_t> p(qor::SCREEN_WORDS);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 320; ++x) {
+            const uint32_t bx = uint32_t(x / 8), by = uint32_t(y / 8);
+            p[size_t(y * 320 + x)] =
+                (bx * 6) << 16 | (by * 10) << 8 | ((bx + by) % 2 ? 0xFF : 0x40);
+        }
+    return p;
+}
+
+TEST_F(Window, NoDisplayGivesAReasonAndChangesNothing) {
+    setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+    std::string error;
+    EXPECT_EQ(qor::sdl_platform_open({}, &error), nullptr);
+    EXPECT_NE(error.find("cannot open a display"), std::string::npos) << error;
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
+TEST_F(Window, FullScreenByDefaultWithTheShellsMode) {
+    const qor::WindowHandle window = open({});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(qor::display_scale, 1.0f) << "320x200 is accepted at the first attempt";
+    EXPECT_TRUE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_FALSE(flags() & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(window_size(), (Size{1024, 768})) << "the desktop's size";
+    EXPECT_STREQ(SDL_GetWindowTitle(qor::video_sdl_window()), "QOR 1.0");
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+
+    // Back to the desktop: the picture leaves the screen, the cursor returns.
+    EXPECT_EQ(sdl->change_display_mode(nullptr, 0), qor::DISPLAY_CHANGE_OK);
+    EXPECT_FALSE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_TRUE(flags() & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(Window, WindowedAtTheLargestScaleThatFitsOrTheOneAsked) {
+    struct Case {
+        qor::SdlSettings settings;
+        Size window;
+    };
+    const Case cases[] = {
+        {{false, 0, Aspect::Crt4x3, ScaleFilter::Auto, 60}, {960, 720}},
+        {{false, 0, Aspect::Square16x10, ScaleFilter::Auto, 60}, {960, 600}},
+        {{false, 2, Aspect::Square16x10, ScaleFilter::Auto, 60}, {640, 400}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::to_string(t.window.w) + "x" + std::to_string(t.window.h));
+        ASSERT_NE(open(t.settings), nullptr);
+        EXPECT_FALSE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+        EXPECT_EQ(window_size(), t.window);
+        qor::sdl_platform_close();
+        sdl = nullptr;
+    }
+}
+
+TEST_F(Window, ClosingIsOneDestroyThenQuit) {
+    const qor::WindowHandle window = open({});
+    ASSERT_NE(window, nullptr);
+    qor::WindowMessage m = {};
+    EXPECT_FALSE(take(&m));
+
+    // The window manager's close, then the SDL_QUIT that follows it (and
+    // that Ctrl+C sends on its own): one MSG_DESTROY.
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(qor::video_sdl_window());
+    SDL_PushEvent(&close);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+
+    ASSERT_TRUE(take(&m));
+    EXPECT_EQ(m.window, window);
+    EXPECT_EQ(m.message, qor::MSG_DESTROY);
+    EXPECT_TRUE(flags() & SDL_WINDOW_HIDDEN) << "a destroyed window leaves the screen";
+    sdl->dispatch_message(&m); // the shell's window_proc posts the quit
+    ASSERT_TRUE(take(&m));
+    EXPECT_EQ(m.message, qor::MSG_QUIT);
+    EXPECT_EQ(m.wparam, 0u);
+    EXPECT_FALSE(take(&m));
+}
+
+TEST_F(Window, OnlyAltEnterDoesAnythingAndItTogglesFullScreen) {
+    ASSERT_NE(open({}), nullptr);
+    qor::WindowMessage m = {};
+    push_key(SDLK_ESCAPE, KMOD_NONE);
+    push_key(SDLK_a, KMOD_NONE);
+    push_key(SDLK_RETURN, KMOD_NONE);
+    push_key(SDLK_F4, KMOD_LALT);
+    SDL_Event click = {};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&click);
+    EXPECT_FALSE(take(&m));
+    EXPECT_TRUE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+    push_key(SDLK_RETURN, KMOD_LALT);
+    EXPECT_FALSE(take(&m));
+    EXPECT_FALSE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_EQ(window_size(), (Size{960, 720})) << "the --window size";
+    push_key(SDLK_RETURN, KMOD_LALT, 1); // held down: no repeat toggles
+    EXPECT_FALSE(take(&m));
+    EXPECT_FALSE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    push_key(SDLK_KP_ENTER, KMOD_RALT);
+    EXPECT_FALSE(take(&m));
+    EXPECT_TRUE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+TEST_F(Window, SquarePixelsScaleByWholeNumbersExactly) {
+    qor::SdlSettings settings;
+    settings.aspect = Aspect::Square16x10;
+    ASSERT_NE(open(settings), nullptr);
+    const std::vector<uint32_t> picture = block_picture();
+    present(picture);
+
+    Size size{0, 0};
+    const std::vector<uint32_t> out = shown(&size);
+    ASSERT_EQ(size, (Size{1024, 768}));
+    // 3x: 960x600 centred at (32, 84); black around it.
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < size.h; ++y)
+        for (int32_t x = 0; x < size.w; ++x) {
+            const int32_t sx = x - 32, sy = y - 84;
+            const bool inside = sx >= 0 && sx < 960 && sy >= 0 && sy < 600;
+            const uint32_t want = inside ? picture[size_t(sy / 3 * 320 + sx / 3)] : 0;
+            if (out[size_t(y * size.w + x)] != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Window, FourThreeIsSharpBilinear) {
+    ASSERT_NE(open({}), nullptr);
+    const std::vector<uint32_t> picture = block_picture();
+    present(picture);
+
+    Size size{0, 0};
+    const std::vector<uint32_t> out = shown(&size);
+    ASSERT_EQ(size, (Size{1024, 768})); // a 4:3 screen: the box is the whole screen
+    // Each 8x8 block covers 25.6 x 30.72 pixels: its middle is its own
+    // colour, and every edge between two blocks blends at most one pixel
+    // (a single smooth step from 320 wide would blend about three).
+    for (int32_t by = 0; by < 25; ++by)
+        for (int32_t bx = 0; bx < 40; ++bx) {
+            const int32_t x = qor::trunc_to_int32(bx * 25.6 + 12.8),
+                          y = qor::trunc_to_int32(by * 30.72 + 15.36);
+            ASSERT_EQ(out[size_t(y * size.w + x)], picture[size_t(by * 8 * 320 + bx * 8)])
+                << "block " << bx << ", " << by;
+        }
+    for (int32_t y : {15, 380, 760}) {
+        int32_t blended = 0;
+        for (int32_t x = 1; x < size.w - 1; ++x) {
+            const uint32_t p = out[size_t(y * size.w + x)];
+            const bool left = p == out[size_t(y * size.w + x - 1)];
+            const bool right = p == out[size_t(y * size.w + x + 1)];
+            if (!left && !right) ++blended;
+        }
+        EXPECT_LE(blended, 39) << "row " << y << ": 39 edges";
+    }
+}
+
+TEST_F(Window, ClockAndSleep) {
+    ASSERT_NE(open({}), nullptr);
+    qor::ClockReading before = {}, after = {};
+    sdl->read_clock(&before);
+    sdl->sleep_ms(30);
+    sdl->read_clock(&after);
+    EXPECT_LT(before.milliseconds, 1000);
+    EXPECT_LT(after.milliseconds, 1000);
+    const int64_t elapsed =
+        (after.seconds - before.seconds) * 1000 + after.milliseconds - before.milliseconds;
+    EXPECT_GE(elapsed, 30);
+}
+
+} // namespace
