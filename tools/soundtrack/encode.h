@@ -1,0 +1,20 @@
+// From the mastered mix to the bytes of the MP3 file.
+#pragma once
+
+#include "render.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qor::soundtrack {
+
+// 16-bit PCM, interleaved left/right, with triangular (TPDF) dither of
+// +/-1 LSB from a generator seeded with `seed`.
+std::vector<int16_t> dither_to_pcm16(const StereoBuffer& b, uint64_t seed);
+
+// MPEG-1 Layer III, 44.1 kHz joint stereo, constant bit rate `kbps`, no ID3
+// tag. The first frame is the LAME/Info tag, which records the encoder delay
+// and padding so that decoders return exactly the input samples.
+std::vector<uint8_t> encode_mp3(const std::vector<int16_t>& interleaved, int kbps);
+
+} // namespace qor::soundtrack
