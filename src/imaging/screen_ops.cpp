@@ -85,7 +85,7 @@ void fade_toward(uint32_t* dst, const uint32_t* target) {
         uint32_t out = 0;
         for (int c = 0; c < 3; ++c) {
             const uint32_t ac = a & CHANNEL_MASK[c], bc = b & CHANNEL_MASK[c];
-            out |= ac < bc ? ac + CHANNEL_ONE[c] : ac > bc ? ac - CHANNEL_ONE[c] : ac;
+            out |= ac + (ac < bc) * CHANNEL_ONE[c] - (ac > bc) * CHANNEL_ONE[c];
         }
         dst[i] = out;
     }
