@@ -19,15 +19,31 @@ uint32_t pack_rgb(int32_t red, int32_t green, int32_t blue) {
     return (uint32_t(red) * 256u + uint32_t(green)) * 256u + uint32_t(blue);
 }
 
-uint32_t mix_colour(uint32_t first, uint32_t second, float t) {
-    // Weights out of 256, formed from the float t in double precision.
-    const int64_t ws = trunc_to_int32(double(t) * 256.0);
-    const int64_t wf = trunc_to_int32((1.0 - double(t)) * 256.0);
+namespace {
+
+// Weights out of 256 of the second pixel (t) and the first (1 - t), formed
+// from the float t in double precision and truncated.
+struct MixWeights {
+    int64_t second, first;
+};
+MixWeights mix_weights(float t) {
+    return {trunc_to_int32(double(t) * 256.0), trunc_to_int32((1.0 - double(t)) * 256.0)};
+}
+
+// Each product is shifted on its own, so each half loses its own remainder.
+// Red is the word shifted right by 16, as for any word with a zero top byte.
+uint32_t mix_weighted(uint32_t first, uint32_t second, MixWeights w) {
     const auto mix = [&](int shift, uint32_t mask) {
         const int64_t a = (first >> shift) & mask, b = (second >> shift) & mask;
-        return int32_t(((b * ws) >> 8) + ((a * wf) >> 8));
+        return int32_t(((b * w.second) >> 8) + ((a * w.first) >> 8));
     };
     return pack_rgb(mix(16, 0xFFFFu), mix(8, 0xFFu), mix(0, 0xFFu));
+}
+
+} // namespace
+
+uint32_t mix_colour(uint32_t first, uint32_t second, float t) {
+    return mix_weighted(first, second, mix_weights(t));
 }
 
 namespace {
@@ -62,7 +78,8 @@ void crossfade_screen(uint32_t* dst, const uint32_t* overlay, const uint32_t* ba
     const float t = crossfade_weight;
     // Each pixel depends only on the same pixel of the inputs, so a row-major
     // walk gives the same picture as the column-major one and runs faster.
-    for (int32_t i = 0; i < SCREEN_WORDS; ++i) dst[i] = mix_colour(background[i], overlay[i], t);
+    const MixWeights w = mix_weights(t);
+    for (int32_t i = 0; i < SCREEN_WORDS; ++i) dst[i] = mix_weighted(background[i], overlay[i], w);
     crossfade_weight = float(double(t) + 0.025);
 }
 
