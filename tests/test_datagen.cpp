@@ -1,0 +1,362 @@
+// The data generator: TGA files the engine reads back unchanged, colour-key
+// hygiene, closed outward meshes within their screen budgets, and the same
+// bytes on every run.
+#include "datagen.h"
+#include "qor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace datagen;
+
+fs::path scratch_dir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("qor_datagen_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The generated set, made once for the whole program.
+const DataSet& data() {
+    static const DataSet set = generate();
+    return set;
+}
+
+const Artwork& art(const std::string& path) {
+    for (const Artwork& a : data().pictures)
+        if (a.path == path) return a;
+    throw std::runtime_error("no " + path);
+}
+
+const MeshData& mesh(const std::string& path) {
+    for (const NamedMesh& m : data().meshes)
+        if (m.path == path) return m.mesh;
+    throw std::runtime_error("no " + path);
+}
+
+TEST(DatagenTga, WriterIsTheInverseOfBothReaders) {
+    struct Case {
+        int size_w, size_h;
+        size_t bytes;
+        void (*load)(uint32_t*, const char*);
+    };
+    const fs::path dir = scratch_dir("tga");
+    for (const Case& c :
+         {Case{320, 200, 192018, qor::load_tga}, Case{256, 256, 196626, qor::load_texture_tga}}) {
+        Picture p(c.size_w, c.size_h);
+        for (int y = 0; y < c.size_h; ++y)
+            for (int x = 0; x < c.size_w; ++x)
+                p.at(x, y) = uint32_t((x * 7 + y) & 0xFF) << 16 | uint32_t((y * 3) & 0xFF) << 8 |
+                             uint32_t((x ^ y) & 0xFF);
+        p.at(0, 0) = 0xFF8001; // top-left, bytes above 0x7F
+        p.at(c.size_w - 1, c.size_h - 1) = 0x0102FE;
+        const std::string bytes = encode_tga(p);
+        ASSERT_EQ(bytes.size(), c.bytes);
+        EXPECT_EQ(bytes[2], 2);
+        EXPECT_EQ(bytes[16], 24);
+        EXPECT_EQ(bytes[17], 0); // bottom-left origin
+        // Bottom row first, blue first.
+        EXPECT_EQ(uint8_t(bytes[18]), p.at(0, c.size_h - 1) & 0xFF);
+        const fs::path file = dir / "p.tga";
+        write_file(file, bytes);
+        std::vector<uint32_t> back(p.pixels.size(), 0xDEADBEEF);
+        c.load(back.data(), file.string().c_str());
+        EXPECT_EQ(back, p.pixels) << c.size_w << "x" << c.size_h;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(DatagenKey, KeyOutLeavesOnlyUncoveredPixelsOnTheKey) {
+    Canvas art(4, 1);
+    cairo_rectangle(art.cr, 1, 0, 1, 1); // opaque (1, 1, 1): must not turn see-through
+    set_rgb(art.cr, 0x010101);
+    cairo_fill(art.cr);
+    cairo_rectangle(art.cr, 2, 0, 1, 1); // half covered: blends into the matte
+    set_rgb(art.cr, 0xFFFFFF, 0.5);
+    cairo_fill(art.cr);
+    cairo_rectangle(art.cr, 3, 0, 1, 1); // opaque magenta keyed on magenta
+    set_rgb(art.cr, 0xFF00FF);
+    cairo_fill(art.cr);
+    const Picture near_black = key_out(art, Picture(1, 1, 0x000000), 0, 0, KEY_NEAR_BLACK);
+    EXPECT_EQ(near_black.at(0, 0), KEY_NEAR_BLACK);
+    EXPECT_EQ(near_black.at(1, 0), 0x000000u);
+    EXPECT_EQ(near_black.at(2, 0), 0x808080u);
+    const Picture magenta = key_out(art, Picture(1, 1, 0x000000), 0, 0, KEY_MAGENTA);
+    EXPECT_EQ(magenta.at(0, 0), KEY_MAGENTA);
+    EXPECT_NE(magenta.at(3, 0), KEY_MAGENTA);
+}
+
+const std::vector<std::string> PICTURES_320 = {
+    "back/loading.tga",   "back/parent1.tga",  "back/intro2.tga",    "back/fond_2.tga",
+    "back/fond_3.tga",    "back/fond_4.tga",   "back/fond_5.tga",    "back/QORlogo.tga",
+    "sprite/manga02.tga", "sprite/shade2.tga", "sprite/sprite1.tga", "sprite/gr1.tga",
+    "sprite/gr2.tga",     "sprite/gr3.tga",    "sprite/gr4.tga",     "sprite/gr5.tga",
+    "sprite/gr6.tga",     "sprite/gr7.tga",    "sprite/feat.tga"};
+const std::vector<std::string> MAPS_256 = {"envmap/bluetex.tga", "envmap/chrome.tga",
+                                           "envmap/water.tga", "envmap/blueplas.tga"};
+const std::vector<std::string> MESHES = {"obj3d/tore02.qor",   "obj3d/m_01.qor", "obj3d/logo4.qor",
+                                         "obj3d/etoile2.qor",  "obj3d/pabo.qor", "obj3d/tore.qor",
+                                         "obj3d/capsule3.qor", "obj3d/gemme.qor"};
+
+// Writes the set twice, from two separate runs, and finds exactly the
+// demo's files, of the right sizes, byte for byte the same.
+TEST(DatagenFiles, EveryFileOfTheDemoSameBytesOnEveryRun) {
+    const fs::path a = scratch_dir("run_a"), b = scratch_dir("run_b");
+    write_data(a, data());
+    write_data(b, generate());
+    std::map<std::string, size_t> expected;
+    for (const std::string& p : PICTURES_320) expected[p] = 192018;
+    for (const std::string& p : MAPS_256) expected[p] = 196626;
+    for (const std::string& p : MESHES) expected[p] = 0;
+    std::map<std::string, size_t> found;
+    for (const auto& e : fs::recursive_directory_iterator(a))
+        if (e.is_regular_file()) {
+            const std::string rel = fs::relative(e.path(), a).generic_string();
+            const std::string bytes = read_bytes(e.path());
+            EXPECT_EQ(bytes, read_bytes(b / rel)) << rel << " differs between runs";
+            found[rel] = expected.count(rel) && expected[rel] == 0 ? 0 : bytes.size();
+        }
+    EXPECT_EQ(found, expected);
+    fs::remove_all(a);
+    fs::remove_all(b);
+}
+
+// A key pixel whose eight neighbours are all opaque is a hole punched into
+// the art by an unlucky blend.
+int holes(const Picture& p, const Region& r, uint32_t key) {
+    int n = 0;
+    for (int y = r.y + 1; y < r.y + r.h - 1; ++y)
+        for (int x = r.x + 1; x < r.x + r.w - 1; ++x) {
+            if (p.at(x, y) != key) continue;
+            bool enclosed = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && p.at(x + dx, y + dy) == key) enclosed = false;
+            n += enclosed;
+        }
+    return n;
+}
+
+int count(const Picture& p, const Region& r, uint32_t key) {
+    int n = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) n += p.at(x, y) == key;
+    return n;
+}
+
+TEST(DatagenKey, KeyedRegionsHaveSeeThroughBackgroundsAndNoHoles) {
+    struct Case {
+        std::string path;
+        Region region;
+    };
+    std::vector<Case> cases{{"back/intro2.tga", {0, 0, 320, 200}},
+                            {"sprite/manga02.tga", {0, 0, 122, 200}},
+                            {"sprite/manga02.tga", {165, 0, 155, 200}},
+                            {"sprite/sprite1.tga", {0, 0, 320, 200}},
+                            {"sprite/feat.tga", {0, 0, 280, 94}}};
+    for (int look = 0; look < 3; ++look)
+        cases.push_back({"sprite/shade2.tga", {163 + 32 * look, 0, 32, 41}});
+    for (const ParadeTitles& t : PARADE_TITLES) {
+        cases.push_back({t.sheet, t.title});
+        cases.push_back({t.sheet, t.subtitle});
+    }
+    for (const Case& c : cases) {
+        const Picture& p = art(c.path).picture;
+        const int keyed = count(p, c.region, KEY_NEAR_BLACK);
+        EXPECT_GT(keyed, c.region.w * c.region.h / 20) << c.path << ": hardly anything see-through";
+        EXPECT_LT(keyed, c.region.w * c.region.h) << c.path << ": nothing drawn";
+        EXPECT_EQ(holes(p, c.region, KEY_NEAR_BLACK), 0) << c.path;
+    }
+}
+
+TEST(DatagenKey, PicturesShownWholeOrAddedHoldNoKeyColour) {
+    for (const char* path :
+         {"back/loading.tga", "back/parent1.tga", "back/fond_2.tga", "back/fond_3.tga",
+          "back/fond_4.tga", "back/fond_5.tga", "back/QORlogo.tga"})
+        EXPECT_EQ(count(art(path).picture, {0, 0, 320, 200}, KEY_NEAR_BLACK), 0) << path;
+    // shade2 outside its three cell looks: the glow, the emblem, black.
+    const Picture& shade = art("sprite/shade2.tga").picture;
+    EXPECT_EQ(count(shade, {0, 0, 320, 200}, KEY_NEAR_BLACK),
+              count(shade, {163, 0, 96, 41}, KEY_NEAR_BLACK));
+}
+
+// intro2's magenta accents flash over parent1 and must vanish without a
+// trace when the title is keyed on magenta: they touch only the (1, 1, 1)
+// background, never a blend of themselves.
+TEST(DatagenKey, MagentaAccentsOfTheTitleAreHardEdged) {
+    const Picture& p = art("back/intro2.tga").picture;
+    int accents = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (p.at(x, y) != KEY_MAGENTA) continue;
+            ++accents;
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || nx >= 320 || ny < 0 || ny >= 200) continue;
+                const uint32_t n = p.at(nx, ny);
+                EXPECT_TRUE(n == KEY_MAGENTA || n == KEY_NEAR_BLACK) << x << "," << y;
+            }
+        }
+    EXPECT_GT(accents, 200);
+}
+
+TEST(DatagenMesh, CheckFindsHolesFlippedFacesAndInsideOut) {
+    // A tetrahedron wound outward, then broken three ways.
+    const MeshData good{{{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}},
+                        {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}};
+    EXPECT_EQ(check_closed_outward(good), "");
+    EXPECT_GT(signed_volume(good), 0);
+    MeshData flipped_one = good;
+    std::swap(flipped_one.faces[3].b, flipped_one.faces[3].c);
+    EXPECT_NE(check_closed_outward(flipped_one).find("inconsistent"), std::string::npos);
+    MeshData open = good;
+    open.faces.pop_back();
+    EXPECT_NE(check_closed_outward(open).find("hole"), std::string::npos);
+    MeshData inside_out = good;
+    for (qor::Face& f : inside_out.faces) std::swap(f.b, f.c);
+    EXPECT_NE(check_closed_outward(inside_out).find("inward"), std::string::npos);
+    MeshData stray = good;
+    stray.vertices.push_back({5, 5, 5});
+    EXPECT_NE(check_closed_outward(stray).find("no face"), std::string::npos);
+}
+
+// Every object is closed and outward, within the vertex limit, and its file
+// reads back through the engine's loader unchanged.
+TEST(DatagenMesh, ObjectsAreClosedOutwardAndLoad) {
+    const fs::path dir = scratch_dir("mesh");
+    for (const std::string& path : MESHES) {
+        const MeshData& m = mesh(path);
+        EXPECT_EQ(check_closed_outward(m), "") << path;
+        EXPECT_LE(m.vertices.size(), size_t(qor::MESH_MAX_VERTICES)) << path;
+        write_file(dir / "m.qor", encode_mesh(m));
+        qor::Mesh loaded{};
+        qor::load_mesh(&loaded, (dir / "m.qor").string().c_str(), 1.0f);
+        ASSERT_EQ(loaded.vertex_count, int32_t(m.vertices.size())) << path;
+        ASSERT_EQ(loaded.face_count, int32_t(m.faces.size())) << path;
+        for (size_t i = 0; i < m.vertices.size(); ++i)
+            ASSERT_EQ(loaded.vertices[i].y, float(m.vertices[i].y)) << path << " vertex " << i;
+        for (size_t i = 0; i < m.faces.size(); ++i)
+            ASSERT_EQ(loaded.faces[i].c, m.faces[i].c) << path << " face " << i;
+        qor::free_mesh(loaded);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(DatagenMesh, RotationFollowsTheRendererTable) {
+    const Pose quarter_z{0, 0, 0, 0, 0, 1.5707963267948966};
+    const Vec3 x = pose_apply(quarter_z, {1, 0, 0}), y = pose_apply(quarter_z, {0, 1, 0});
+    EXPECT_NEAR(x.y, -1, 1e-12); // +x turns up the screen
+    EXPECT_NEAR(y.x, 1, 1e-12);
+    const Vec3 moved = pose_apply({10, 20, 30, 0, 0, 0}, {1, 2, 3});
+    EXPECT_EQ(moved.x, 11);
+    EXPECT_EQ(moved.z, 33);
+    int col, row;
+    project({100, 50, 200}, &col, &row);
+    EXPECT_EQ(col, 260);
+    EXPECT_EQ(row, 150);
+}
+
+// The budgets come from a sphere against the frustum; here the scenes'
+// own formulas are run frame by frame on the real vertices instead.
+TEST(DatagenMesh, MarksStayOnScreenForEveryFrameOfTheirScenes) {
+    struct Case {
+        std::string path;
+        double scale;
+        bool parade; // else the trail dots of entries 8-9
+    };
+    for (const Case& c : {Case{"obj3d/tore02.qor", 1.4, false}, Case{"obj3d/pabo.qor", 1.3, true},
+                          Case{"obj3d/tore.qor", 1.3, true}, Case{"obj3d/capsule3.qor", 1.3, true},
+                          Case{"obj3d/gemme.qor", 4.0, true}}) {
+        int lo_col = 999, hi_col = -999, lo_row = 999, hi_row = -999;
+        for (int k = 0; k < 3000; k += 3) {
+            const double a = 0.02 * k, b = 0.022 * k, cc = 0.034 * k;
+            const Pose pose = c.parade ? Pose{2700, 1300, 8000, a, b / 3, cc / 4}
+                                       : Pose{std::sin(b) * 1000,
+                                              std::cos(b) * 700 * std::cos(cc),
+                                              std::cos(a) * 1000 + 6000,
+                                              a,
+                                              b,
+                                              cc};
+            for (const IPoint& v : mesh(c.path).vertices) {
+                int col, row;
+                project(pose_apply(pose, Vec3{double(v.x), double(v.y), double(v.z)} * c.scale),
+                        &col, &row);
+                lo_col = std::min(lo_col, col), hi_col = std::max(hi_col, col);
+                lo_row = std::min(lo_row, row), hi_row = std::max(hi_row, row);
+            }
+        }
+        const int margin = c.parade ? 8 : 0;
+        EXPECT_GE(lo_col, margin) << c.path;
+        EXPECT_LE(hi_col, 319 - (c.parade ? 7 : 0)) << c.path;
+        EXPECT_GE(lo_row, margin) << c.path;
+        EXPECT_LE(hi_row, 199 - (c.parade ? 7 : 0)) << c.path;
+    }
+}
+
+TEST(DatagenMesh, BudgetIsTheLargestSphereThatFitsAndOversizeIsRefused) {
+    const double r = sphere_budget(TRAIL_DOTS);
+    EXPECT_NEAR(r, (0.495 * 5000 - 700) / std::sqrt(1 + 0.495 * 0.495), 1e-6);
+    // A sphere of that radius at the nearest, lowest corner touches row 199.
+    const Vec3 centre{0, 700, 5000};
+    const Vec3 n = normalized({0, 1, -0.495});
+    int col, row;
+    project(centre + n * r, &col, &row);
+    EXPECT_EQ(row, 199);
+    project(centre + n * (r * 1.02), &col, &row);
+    EXPECT_GT(row, 199);
+
+    MeshData big = mesh("obj3d/tore02.qor");
+    for (IPoint& v : big.vertices) v.x = v.x * 3 / 2;
+    EXPECT_NO_THROW(require_budget("tore02", mesh("obj3d/tore02.qor"), TRAIL_DOTS, 1.4, "trails"));
+    try {
+        require_budget("tore02", big, TRAIL_DOTS, 1.4, "the trail dots");
+        FAIL() << "an oversized torus passed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("tore02"), std::string::npos);
+    }
+}
+
+// Entry 5 turns the logo by angle_x near pi: it must then read "QOR" left
+// to right, upright: the Q's tail, its lowest point, at the bottom left.
+TEST(DatagenMesh, LogoReadsCorrectlyAfterItsTurn) {
+    int lo_col = 999, hi_col = -999, tail_col = 0, tail_row = -999, top_row = 999;
+    for (const IPoint& v : mesh("obj3d/logo4.qor").vertices) {
+        int col, row;
+        project(pose_apply({0, 0, 3000, 3.141592, 0, 0},
+                           Vec3{double(v.x), double(v.y), double(v.z)} * 1.3),
+                &col, &row);
+        lo_col = std::min(lo_col, col), hi_col = std::max(hi_col, col);
+        top_row = std::min(top_row, row);
+        if (row > tail_row) tail_row = row, tail_col = col;
+    }
+    EXPECT_LT(tail_col, lo_col + (hi_col - lo_col) / 3);
+    EXPECT_GT(tail_row, 100);
+    EXPECT_LT(top_row, 100);
+}
+
+// The chrome map shows sky above its horizon and ground below: rows count
+// down the screen, as normals' y does.
+TEST(DatagenEnvMap, ChromeHasSkyAboveAndGroundBelow) {
+    const Picture& p = art("envmap/chrome.tga").picture;
+    const Rgb sky = rgb_of(p.at(127, 40)), ground = rgb_of(p.at(127, 214));
+    EXPECT_GT(sky.b, ground.b + 0.2);
+    EXPECT_GT(sky.b, sky.r);
+}
+
+} // namespace

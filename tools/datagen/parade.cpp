@@ -1,0 +1,199 @@
+// Act 4, the object parade: the dark background the sprite clouds glow on,
+// the seven title sheets and the closing banner. Palette: night indigo,
+// cyan to violet lettering, a pink accent.
+#include "datagen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace datagen {
+
+// clang-format off
+const ParadeTitles PARADE_TITLES[7] = {
+    {"sprite/gr1.tga", {0, 0, 145, 70}, 15, 10, {0, 100, 260, 55}, 130,
+     {"QOR", "a 320 x 200", "software-rendered demo"}, "obj3d/pabo.qor", 1.3},
+    {"sprite/gr2.tga", {0, 0, 145, 99}, 20, 5, {0, 100, 240, 63}, 120,
+     {"CODE", "16.16 fixed point,", "one pixel at a time"}, "obj3d/tore.qor", 1.3},
+    {"sprite/gr3.tga", {0, 0, 150, 52}, 20, 35, {0, 100, 240, 63}, 120,
+     {"GRAPHICS", "painted", "at build time"}, "obj3d/capsule3.qor", 1.3},
+    {"sprite/gr4.tga", {0, 0, 150, 110}, 20, 5, {0, 125, 240, 63}, 120,
+     {"MUSIC", "synthesized,", "no samples"}, "obj3d/gemme.qor", 4.0},
+    {"sprite/gr5.tga", {0, 0, 150, 55}, 20, 15, {0, 100, 240, 70}, 110,
+     {"OBJECTS", "one light", "per vertex"}, "obj3d/pabo.qor", 1.3},
+    {"sprite/gr6.tga", {0, 0, 150, 25}, 20, 45, {0, 100, 260, 70}, 110,
+     {"EFFECTS", "fades, blurs", "and glows"}, "obj3d/tore.qor", 1.3},
+    {"sprite/gr7.tga", {0, 0, 150, 94}, 20, 45, {0, 100, 240, 70}, 110,
+     {"THANKS", "to everyone who", "still watches demos"}, "obj3d/capsule3.qor", 1.3},
+};
+// clang-format on
+
+namespace {
+
+constexpr uint32_t NIGHT = 0x07051A, OUTLINE = 0x05040F, CYAN = 0x6FE3FF, VIOLET = 0x8A6CFF,
+                   PINK = 0xFF5FA8, LAVENDER = 0xD4CFFF;
+
+// Dark enough that hundreds of additive glows stay below white: no channel
+// above about 60.
+Picture paint_fond4() {
+    Picture p(320, 200);
+    constexpr double horizon = 118;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            Rgb c = ramp({{0, NIGHT}, {0.59, 0x0D0A2C}, {1, 0x030210}}, y / 199.0);
+            c = mix(c, rgb_of(0x120E36), 0.5 * fbm(x / 60.0, y / 40.0, 4, 101));
+            p.at(x, y) = word_of(c);
+        }
+    Rng rng(103);
+    add_stars(p, rng, 50, 0, 100, rgb_of(0x8070C0));
+    add_light(p, 227, 132, 80, rgb_of(0x1C1248), 0.7);
+    Canvas c(p);
+    // A floor grid fading into the distance.
+    for (int k = -12; k <= 12; ++k) {
+        cairo_move_to(c.cr, 160 + k * 4, horizon);
+        cairo_line_to(c.cr, 160 + k * 60, 200);
+    }
+    for (int i = 1; i < 12; ++i) {
+        const double y = horizon + 82.0 / (1 + (12 - i) * 0.6);
+        cairo_move_to(c.cr, 0, y);
+        cairo_line_to(c.cr, 320, y);
+    }
+    cairo_pattern_t* fade = cairo_pattern_create_linear(0, horizon, 0, 200);
+    add_stop(fade, 0, 0x2A3270, 0);
+    add_stop(fade, 1, 0x2A3270, 0.8);
+    cairo_set_source(c.cr, fade);
+    cairo_set_line_width(c.cr, 0.8);
+    cairo_stroke(c.cr);
+    cairo_pattern_destroy(fade);
+    return flatten(c);
+}
+
+// A word with a dark outline and the act's cyan-to-violet fill.
+void gradient_word(cairo_t* cr, const Font& f, const std::string& text, double x, double y,
+                   double spacing, double outline) {
+    const Box at = text_path(cr, f, text, x, y, spacing);
+    set_rgb(cr, OUTLINE);
+    cairo_set_line_width(cr, outline);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, at.y, 0, at.y + at.h);
+    add_stop(g, 0, 0xFFFFFF);
+    add_stop(g, 0.45, CYAN);
+    add_stop(g, 1, VIOLET);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+void filled_text(cairo_t* cr, const Font& f, const std::string& text, double x, double y,
+                 uint32_t rgb, double spacing = 0) {
+    text_path(cr, f, text, x, y, spacing);
+    set_rgb(cr, OUTLINE);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke_preserve(cr);
+    set_rgb(cr, rgb);
+    cairo_fill(cr);
+}
+
+// The title in its rectangle: in the taller ones a counter above and a
+// pink bar below the word; the word fills the rest.
+void draw_title(cairo_t* cr, const ParadeTitles& t, int index) {
+    const Region r = t.title;
+    const bool tall = r.h >= 50;
+    const double top = tall ? 14 : 2, bottom = tall ? 10 : 2;
+    const Font word =
+        fit_font(cr, Font{"Bebas Neue", 700, 200}, t.words[0], r.w - 6, r.h - top - bottom, 2);
+    gradient_word(cr, word, t.words[0], r.x + 3, r.y + top, 2, 2.5);
+    if (!tall) return;
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "%02d / 07", index + 1);
+    filled_text(cr, Font{"League Spartan", 700, 9}, counter, r.x + 4, r.y + 2, PINK, 1.5);
+    const Box ink = text_ink(cr, word, t.words[0], 2);
+    rounded_rect(cr, r.x + 4, r.y + top + ink.h + 4, std::min(ink.w, 60.0), 3, 1.5);
+    set_rgb(cr, PINK);
+    cairo_fill(cr);
+}
+
+// Two subtitle lines, kept in the left half so the object stays clear.
+void draw_subtitle(cairo_t* cr, const ParadeTitles& t) {
+    const Region r = t.subtitle;
+    const Font f = fit_font(cr, Font{"League Spartan", 700, 15}, t.words[2], 150, 16);
+    cairo_rectangle(cr, r.x + 3, r.y + 5, 2.5, 34);
+    set_rgb(cr, PINK);
+    cairo_fill(cr);
+    filled_text(cr, f, t.words[1], r.x + 11, r.y + 6, 0xFFFFFF);
+    filled_text(cr, f, t.words[2], r.x + 11, r.y + 25, LAVENDER);
+}
+
+void copy_region(Picture& dst, const Picture& src, const Region& r) {
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) dst.at(x, y) = src.at(x, y);
+}
+
+// Title and subtitle are keyed at different places over fond_4, so each is
+// matted against the part of fond_4 it lands on (the subtitle at its mean
+// jitter of 2, 2).
+Picture paint_title_sheet(const ParadeTitles& t, int index, const Picture& fond_4) {
+    Canvas title(320, 200), subtitle(320, 200);
+    draw_title(title.cr, t, index);
+    draw_subtitle(subtitle.cr, t);
+    Picture sheet(320, 200, KEY_NEAR_BLACK);
+    copy_region(
+        sheet, key_out(title, fond_4, t.title_x - t.title.x, t.title_y - t.title.y, KEY_NEAR_BLACK),
+        t.title);
+    copy_region(sheet,
+                key_out(subtitle, fond_4, 7 - t.subtitle.x, t.subtitle_y + 2 - t.subtitle.y,
+                        KEY_NEAR_BLACK),
+                t.subtitle);
+    return sheet;
+}
+
+// The closing banner, 280 x 94, blinking over the last object: a double
+// frame and the words, open in between so the object shows through.
+Picture paint_feat(const Picture& fond_4) {
+    Canvas art(320, 200);
+    cairo_t* cr = art.cr;
+    rounded_rect(cr, 2, 2, 276, 90, 10);
+    set_rgb(cr, OUTLINE);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke_preserve(cr);
+    set_rgb(cr, CYAN);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    rounded_rect(cr, 7, 7, 266, 80, 7);
+    set_rgb(cr, OUTLINE);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke_preserve(cr);
+    set_rgb(cr, PINK);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    const Font big = fit_font(cr, Font{"Bebas Neue", 700, 60}, "THE END", 240, 48, 6);
+    const Box ink = text_ink(cr, big, "THE END", 6);
+    gradient_word(cr, big, "THE END", 140 - ink.w / 2, 14, 6, 3);
+    const Font small{"League Spartan", 700, 10};
+    const std::string line = "QOR 1.0  ·  THANK YOU FOR WATCHING";
+    const Box li = text_ink(cr, small, line, 1.5);
+    filled_text(cr, small, line, 140 - li.w / 2, 70, LAVENDER, 1.5);
+    Picture keyed = key_out(art, fond_4, 20, 45, KEY_NEAR_BLACK);
+    Picture sheet(320, 200, KEY_NEAR_BLACK);
+    copy_region(sheet, keyed, {0, 0, 280, 94});
+    return sheet;
+}
+
+} // namespace
+
+std::vector<Artwork> paint_parade() {
+    std::vector<Artwork> out;
+    const Picture fond_4 = paint_fond4();
+    out.push_back({"back/fond_4.tga", fond_4, {}});
+    for (int i = 0; i < 7; ++i) {
+        const ParadeTitles& t = PARADE_TITLES[i];
+        Picture sheet = paint_title_sheet(t, i, fond_4);
+        out.push_back({t.sheet, std::move(sheet), {t.title, t.subtitle}});
+    }
+    Picture feat = paint_feat(fond_4);
+    out.push_back({"sprite/feat.tga", std::move(feat), {{0, 0, 280, 94}}});
+    return out;
+}
+
+} // namespace datagen

@@ -1,0 +1,366 @@
+// Act 2, the trails: the manga sheet (a character for the left edge of the
+// light blue panel, a speech balloon and a sound effect flashed over the
+// duet) and the shade sheet (vertex glow, indicator cells, closing emblem).
+// Palette: paper white and ink on the panel's light blue, screentone greys.
+#include "datagen.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace datagen {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr uint32_t INK = 0x0A0C14, PAPER = 0xFBF8F0, TONE = 0x26304A;
+constexpr uint32_t GLOW_PEAK = 0x2C4A60;
+
+void ink_stroke(cairo_t* cr, double width) {
+    set_rgb(cr, INK);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+}
+
+// Screentone: ink dots on a 45-degree grid of pitch 3.2 pixels inside the
+// current path, their radius growing with shade(x, y) in 0..1.
+template <class F> void screentone(cairo_t* cr, F shade) {
+    cairo_save(cr);
+    cairo_clip(cr);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const double pitch = 3.2;
+    for (int j = int(y0 / pitch) - 1; j * pitch < y1 + pitch; ++j)
+        for (int i = int(x0 / pitch) - 1; i * pitch < x1 + pitch; ++i) {
+            const double x = (i + 0.5 * (j & 1)) * pitch, y = j * pitch;
+            const double r = 1.25 * std::sqrt(std::max(0.0, shade(x, y)));
+            if (r < 0.2) continue;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x, y, r, 0, 2 * PI);
+        }
+    set_rgb(cr, TONE);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The current path filled with paper, toned, and outlined in ink.
+template <class F> void toned(cairo_t* cr, double ink_width, F shade) {
+    cairo_path_t* outline = cairo_copy_path(cr);
+    set_rgb(cr, PAPER);
+    cairo_fill_preserve(cr);
+    screentone(cr, shade);
+    cairo_append_path(cr, outline);
+    cairo_path_destroy(outline);
+    ink_stroke(cr, ink_width);
+}
+
+void curve(cairo_t* cr, double x1, double y1, double x2, double y2, double x3, double y3) {
+    cairo_curve_to(cr, x1, y1, x2, y2, x3, y3);
+}
+
+// The character of the left strip (columns 0-121): a pilot in a jacket,
+// three-quarter view facing right, toward the dots.
+void draw_character(cairo_t* cr) {
+    // Jacket and shoulders, running on below the bottom edge.
+    cairo_move_to(cr, 2, 204);
+    curve(cr, 4, 170, 14, 150, 40, 142);
+    cairo_line_to(cr, 84, 142);
+    curve(cr, 104, 148, 116, 166, 119, 204);
+    cairo_close_path(cr);
+    toned(cr, 2.2,
+          [](double x, double y) { return 0.35 + 0.5 * (1 - x / 120) + 0.1 * (y - 140) / 60; });
+    cairo_move_to(cr, 24, 168);
+    curve(cr, 30, 180, 32, 190, 31, 200);
+    ink_stroke(cr, 1.2);
+    // Neck, shaded on the far side; its foot goes under the collar.
+    cairo_move_to(cr, 50, 100);
+    cairo_line_to(cr, 49, 148);
+    cairo_line_to(cr, 74, 150);
+    cairo_line_to(cr, 75, 104);
+    cairo_close_path(cr);
+    toned(cr, 1.8,
+          [](double x, double y) { return 0.9 * (1 - (x - 48) / 30) * (y < 128 ? 1 : 0.4); });
+    // Collar and zip.
+    cairo_move_to(cr, 40, 142);
+    curve(cr, 46, 156, 56, 166, 62, 170);
+    curve(cr, 70, 164, 80, 154, 84, 142);
+    cairo_close_path(cr);
+    set_rgb(cr, PAPER);
+    cairo_fill_preserve(cr);
+    ink_stroke(cr, 1.8);
+    cairo_move_to(cr, 62, 170);
+    cairo_line_to(cr, 63, 200);
+    ink_stroke(cr, 1.4);
+    // Face: forehead, jaw, chin and the cheek toward the viewer.
+    cairo_move_to(cr, 40, 66);
+    curve(cr, 38, 88, 44, 104, 60, 114);
+    curve(cr, 68, 119, 76, 120, 82, 116);
+    curve(cr, 88, 110, 92, 104, 93, 98);
+    cairo_line_to(cr, 97, 93);
+    curve(cr, 95, 88, 94, 80, 94, 60);
+    cairo_close_path(cr);
+    set_rgb(cr, PAPER);
+    cairo_fill_preserve(cr);
+    ink_stroke(cr, 2.0);
+    // Ear.
+    cairo_move_to(cr, 47, 84);
+    curve(cr, 38, 80, 37, 96, 48, 98);
+    set_rgb(cr, PAPER);
+    cairo_fill_preserve(cr);
+    ink_stroke(cr, 1.6);
+    // Eye: heavy upper lid, tall iris with two highlights, a lash below.
+    cairo_save(cr);
+    cairo_translate(cr, 77, 86);
+    cairo_scale(cr, 5.5, 7.5);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * PI);
+    cairo_restore(cr);
+    set_rgb(cr, INK);
+    cairo_fill(cr);
+    cairo_arc(cr, 75.5, 83, 2.2, 0, 2 * PI);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 79.5, 90, 1.1, 0, 2 * PI);
+    set_rgb(cr, PAPER);
+    cairo_fill(cr);
+    cairo_move_to(cr, 68, 80);
+    curve(cr, 74, 75, 82, 75, 89, 79);
+    ink_stroke(cr, 3.0);
+    cairo_move_to(cr, 72, 95);
+    cairo_line_to(cr, 83, 94);
+    ink_stroke(cr, 1.1);
+    cairo_move_to(cr, 67, 70);
+    curve(cr, 74, 66, 82, 66, 90, 69);
+    ink_stroke(cr, 2.4);
+    // Nose and a set mouth.
+    cairo_move_to(cr, 93, 91);
+    cairo_line_to(cr, 96, 97);
+    cairo_line_to(cr, 92, 99);
+    ink_stroke(cr, 1.3);
+    cairo_move_to(cr, 80, 107);
+    cairo_line_to(cr, 89, 106);
+    ink_stroke(cr, 1.5);
+    // Hair: a spiky mass over the top and back of the head, fringe falling
+    // over the forehead, with white shine streaks.
+    cairo_move_to(cr, 30, 108);
+    curve(cr, 22, 96, 18, 80, 22, 64);
+    cairo_line_to(cr, 6, 58);
+    cairo_line_to(cr, 22, 46);
+    cairo_line_to(cr, 12, 28);
+    cairo_line_to(cr, 34, 30);
+    cairo_line_to(cr, 38, 8);
+    cairo_line_to(cr, 54, 24);
+    cairo_line_to(cr, 70, 6);
+    cairo_line_to(cr, 76, 26);
+    cairo_line_to(cr, 100, 16);
+    cairo_line_to(cr, 96, 36);
+    cairo_line_to(cr, 114, 44);
+    cairo_line_to(cr, 100, 54);
+    cairo_line_to(cr, 104, 72);
+    cairo_line_to(cr, 92, 64);
+    cairo_line_to(cr, 86, 76);
+    cairo_line_to(cr, 80, 62);
+    cairo_line_to(cr, 70, 74);
+    cairo_line_to(cr, 66, 60);
+    cairo_line_to(cr, 56, 72);
+    cairo_line_to(cr, 50, 62);
+    curve(cr, 46, 74, 44, 80, 46, 86);
+    curve(cr, 40, 96, 40, 104, 44, 110);
+    cairo_close_path(cr);
+    set_rgb(cr, INK);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    for (const auto& [x0, y0, x1, y1] : std::vector<std::array<double, 4>>{{40, 24, 56, 44},
+                                                                           {66, 16, 72, 36},
+                                                                           {84, 26, 80, 44},
+                                                                           {28, 44, 34, 62},
+                                                                           {58, 40, 62, 52}}) {
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y1);
+    }
+    set_rgb(cr, PAPER);
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+}
+
+// The right strip (columns 165-319): a speech balloon and a sound effect
+// with speed lines.
+void draw_balloon_and_effect(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 167, 0, 153, 200);
+    cairo_clip(cr);
+    // Speed lines radiating from the sound effect.
+    Rng rng(61);
+    for (int i = 0; i < 46; ++i) {
+        const double a = 2 * PI * (i + rng.uniform() * 0.6) / 46;
+        const double r0 = 40 + rng.range(0, 10), r1 = r0 + rng.range(14, 34);
+        cairo_move_to(cr, 245 + r0 * std::cos(a) * 1.3, 146 + r0 * std::sin(a));
+        cairo_line_to(cr, 245 + r1 * std::cos(a) * 1.3, 146 + r1 * std::sin(a));
+        ink_stroke(cr, rng.range(0.8, 1.8));
+    }
+    // Balloon with its tail toward the character.
+    cairo_save(cr);
+    cairo_translate(cr, 250, 48);
+    cairo_scale(cr, 62, 34);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * PI);
+    cairo_restore(cr);
+    cairo_move_to(cr, 206, 64);
+    cairo_line_to(cr, 176, 96);
+    cairo_line_to(cr, 222, 74);
+    set_rgb(cr, PAPER);
+    cairo_fill(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 250, 48);
+    cairo_scale(cr, 62, 34);
+    cairo_arc_negative(cr, 0, 0, 1, PI * 0.76, PI * 0.64);
+    cairo_restore(cr);
+    cairo_line_to(cr, 176, 96);
+    cairo_close_path(cr);
+    ink_stroke(cr, 2.0);
+    const Font talk{"Comic Neue", 700, 14};
+    for (int line = 0; line < 2; ++line) {
+        const std::string text = line == 0 ? "KEEP UP," : "CHROME BOY!";
+        const Box ink = text_ink(cr, talk, text);
+        text_path(cr, talk, text, 250 - ink.w / 2, 31 + 19 * line);
+        set_rgb(cr, INK);
+        cairo_fill(cr);
+    }
+    // The sound effect: tilted block letters, ink outline, toned inside.
+    cairo_save(cr);
+    cairo_translate(cr, 246, 148);
+    cairo_rotate(cr, -0.2);
+    const Font sfx{"League Spartan", 900, 40};
+    const Box ink = text_ink(cr, sfx, "ZOOM!", 1);
+    text_path(cr, sfx, "ZOOM!", -ink.w / 2, -ink.h / 2, 1);
+    cairo_restore(cr);
+    cairo_path_t* letters = cairo_copy_path(cr);
+    set_rgb(cr, INK);
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    set_rgb(cr, PAPER);
+    cairo_fill(cr);
+    cairo_append_path(cr, letters);
+    screentone(cr, [](double, double y) { return std::clamp((y - 140) / 24, 0.0, 1.0); });
+    cairo_path_destroy(letters);
+    cairo_restore(cr);
+}
+
+Picture paint_manga02(const Picture& fond_2) {
+    Canvas art(320, 200);
+    draw_character(art.cr);
+    draw_balloon_and_effect(art.cr);
+    // Edges blend into what each strip is laid on: the panel's light blue
+    // on the left, fond_2 on the right.
+    Picture matte = fond_2;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 160; ++x) matte.at(x, y) = PANEL_BLUE;
+    return key_out(art, matte, 0, 0, KEY_NEAR_BLACK);
+}
+
+// Cell looks, 32 x 41 each: look 2 is the row at rest (off), look 0 the cell
+// that is changing, look 1 a cell that has changed (lit). They are keyed
+// over the light blue panel, cells touching, across the whole width.
+void draw_cell(cairo_t* cr, double x0, int look) {
+    rounded_rect(cr, x0 + 2.5, 1.5, 27, 38, 6);
+    set_rgb(cr, 0x0D1B3A);
+    cairo_fill_preserve(cr);
+    set_rgb(cr, PAPER);
+    cairo_set_line_width(cr, 1.6);
+    cairo_stroke(cr);
+    rounded_rect(cr, x0 + 7, 7, 18, 27, 3);
+    if (look == 2) {
+        set_rgb(cr, 0x22406E);
+        cairo_fill(cr);
+        return;
+    }
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 7, 0, 34);
+    add_stop(g, 0, look == 1 ? 0xFFFFFF : 0xFFD23A);
+    add_stop(g, 1, look == 1 ? 0x7FDBFF : 0xFF6A1A);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    if (look == 0) { // changing: hatched, half done
+        cairo_save(cr);
+        rounded_rect(cr, x0 + 7, 7, 18, 27, 3);
+        cairo_clip(cr);
+        for (int i = -4; i < 8; ++i) {
+            cairo_move_to(cr, x0 + 7 + i * 5, 34);
+            cairo_line_to(cr, x0 + 7 + i * 5 + 14, 7);
+        }
+        set_rgb(cr, 0x0D1B3A, 0.55);
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    } else { // lit: a white core
+        rounded_rect(cr, x0 + 11, 10, 4, 21, 2);
+        set_rgb(cr, 0xFFFFFF);
+        cairo_fill(cr);
+    }
+}
+
+// The glow added per vertex in the parade: a small bright core with a faint
+// halo, on black. The core keeps single vertices distinct; the total light
+// of one glow (about 25 times its peak) is low enough that a few hundred of
+// them over an object 100 pixels across add up to its shape, not to white.
+void paint_glow(Picture& sheet) {
+    const Rgb peak = rgb_of(GLOW_PEAK);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const double d2 = (x - 8.0) * (x - 8.0) + (y - 8.0) * (y - 8.0);
+            const double halo = d2 >= 56 ? 0 : (1 - d2 / 56) * (1 - d2 / 56);
+            const double k = 0.85 * std::exp(-d2 / (2 * 1.5 * 1.5)) + 0.15 * halo;
+            sheet.at(80 + x, y) = word_of({peak.r * k, peak.g * k, peak.b * k});
+        }
+}
+
+// The closing emblem, 20 x 20 at (1, 101): a ring with a tail on black.
+void draw_emblem(cairo_t* cr) {
+    cairo_arc(cr, 11, 110.5, 6.2, 0, 2 * PI);
+    set_rgb(cr, 0xFFC46B);
+    cairo_set_line_width(cr, 2.6);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 13.5, 113);
+    cairo_line_to(cr, 18, 117.5);
+    set_rgb(cr, 0xC2286E);
+    cairo_set_line_width(cr, 2.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+}
+
+Picture paint_shade2() {
+    Picture p(320, 200, 0);
+    paint_glow(p);
+    Canvas emblem(p);
+    draw_emblem(emblem.cr);
+    p = flatten(emblem);
+    nudge_off_key(p, KEY_NEAR_BLACK);
+    // Only the cell looks are blitted with the key.
+    Canvas cells(320, 200);
+    for (int look = 0; look < 3; ++look) draw_cell(cells.cr, 163 + 32 * look, look);
+    const Picture keyed = key_out(cells, Picture(1, 1, PANEL_BLUE), 0, 0, KEY_NEAR_BLACK);
+    for (int y = 0; y < 41; ++y)
+        for (int x = 163; x < 259; ++x) p.at(x, y) = keyed.at(x, y);
+    return p;
+}
+
+} // namespace
+
+std::vector<Artwork> paint_trails(const Picture& fond_2) {
+    std::vector<Artwork> out;
+    out.push_back(
+        {"sprite/manga02.tga", paint_manga02(fond_2), {{0, 0, 122, 200}, {165, 0, 155, 200}}});
+    out.push_back({"sprite/shade2.tga",
+                   paint_shade2(),
+                   {{80, 0, 16, 16},
+                    {163, 0, 32, 41},
+                    {195, 0, 32, 41},
+                    {227, 0, 32, 41},
+                    {1, 101, 20, 20}}});
+    return out;
+}
+
+} // namespace datagen
