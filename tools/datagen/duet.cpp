@@ -40,16 +40,15 @@ Picture paint_fond2() {
     return p;
 }
 
-// Blue metal: dark navy at the silhouette, bright blue facing the viewer,
-// brushed streaks, and a white highlight from the upper left.
+// Blue metal: a blue studio reflected in brushed metal, light above and
+// navy below a soft horizon band, with a white highlight from the upper left.
 Rgb bluetex_shade(Vec3 n, Vec3 r) {
-    const double facing = -n.z;
-    Rgb c = ramp({{0, 0x061233}, {0.4, 0x123C8F}, {0.8, 0x2F7BE0}, {1, 0x5AA8FF}}, facing);
+    const double up = -r.y;
+    Rgb c = up > 0 ? ramp({{0, 0xA8D4FF}, {0.25, 0x3C86E8}, {1, 0x0E3384}}, up)
+                   : ramp({{0, 0x2456B0}, {0.35, 0x0A2260}, {1, 0x030B26}}, -up);
     const double brushed = fbm(n.x * 3, n.y * 60, 3, 71) - 0.5;
-    c = mix(c, rgb_of(0x9CCBFF), std::max(0.0, brushed) * 0.35);
-    c = mix(c, rgb_of(0x030A20), std::max(0.0, -brushed) * 0.3);
-    // A faint horizon in the reflection keeps the metal from looking flat.
-    c = mix(c, rgb_of(0x6FB6FF), 0.25 * smoothstep(0.15, 0.0, std::fabs(r.y + 0.1)));
+    c = mix(c, rgb_of(0xBFE0FF), std::max(0.0, brushed) * 0.3);
+    c = mix(c, rgb_of(0x020818), std::max(0.0, -brushed) * 0.3);
     const Vec3 light = normalized(Vec3{-0.5, -0.6, -0.62});
     const Vec3 half = normalized(light + Vec3{0, 0, -1});
     const double spec = std::pow(std::max(0.0, dot(n, half)), 60);

@@ -151,23 +151,24 @@ Picture paint_fond5() {
 }
 
 // Water for the flying logo: the dusk sky and the sea reflected in a rippled
-// surface, with the low sun behind the viewer's left shoulder.
+// surface, with the low sun behind the viewer's left shoulder. The horizon
+// sits below the map's centre, so faces turned to the viewer show the glow
+// of the sunset and tilt into night sky or sea.
 Rgb water_shade(Vec3 n, Vec3 r) {
     const double ripple =
         std::sin(n.x * 21 + 3 * std::sin(n.y * 13)) * std::sin(n.y * 17 + 2 * std::sin(n.x * 11));
-    r = normalized(r + Vec3{0.08 * ripple, 0.06 * ripple, 0});
-    const double up = -r.y;
-    Rgb c;
-    if (up > 0) {
-        c = ramp({{0, EMBER}, {0.12, MAGENTA_DUSK}, {0.4, PLUM}, {1, 0x140A2E}}, up);
-    } else {
-        c = mix(rgb_of(0x1D3F6E), rgb_of(0x0A1430), std::min(1.0, -up * 2));
-        c = mix(c, rgb_of(0x3FA7B8), 0.25 * (0.5 + 0.5 * ripple));
+    r = normalized(r + Vec3{0.06 * ripple, 0.05 * ripple, 0});
+    const double up = 0.22 - r.y;
+    const std::vector<Stop> sky{
+        {0, GOLD}, {0.1, EMBER}, {0.3, MAGENTA_DUSK}, {0.65, PLUM}, {1.2, 0x140A2E}};
+    Rgb c = ramp(sky, std::fabs(up) * (up > 0 ? 1 : 1.6));
+    if (up < 0) { // the sea: the sky mirrored, darker, with teal ripples
+        c = mix(c, rgb_of(0x0E1C44), 0.35);
+        c = mix(c, rgb_of(0x7FD6D8), 0.3 * smoothstep(0.3, 1.0, ripple));
     }
     const Vec3 sun = normalized(Vec3{-0.45, -0.5, -0.75});
     const double s = std::max(0.0, dot(r, sun));
-    c = mix(c, rgb_of(0xFFF1C8), std::pow(s, 60) + 0.35 * std::pow(s, 8));
-    return c;
+    return mix(c, rgb_of(0xFFF4DA), std::pow(s, 60) + 0.3 * std::pow(s, 8));
 }
 
 } // namespace

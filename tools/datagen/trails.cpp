@@ -66,32 +66,32 @@ void curve(cairo_t* cr, double x1, double y1, double x2, double y2, double x3, d
 void draw_character(cairo_t* cr) {
     // Jacket and shoulders, running on below the bottom edge.
     cairo_move_to(cr, 2, 204);
-    curve(cr, 4, 170, 14, 150, 40, 142);
-    cairo_line_to(cr, 84, 142);
-    curve(cr, 104, 148, 116, 166, 119, 204);
+    curve(cr, 4, 162, 14, 138, 40, 130);
+    cairo_line_to(cr, 84, 130);
+    curve(cr, 104, 136, 116, 158, 119, 204);
     cairo_close_path(cr);
     toned(cr, 2.2,
           [](double x, double y) { return 0.35 + 0.5 * (1 - x / 120) + 0.1 * (y - 140) / 60; });
-    cairo_move_to(cr, 24, 168);
-    curve(cr, 30, 180, 32, 190, 31, 200);
+    cairo_move_to(cr, 24, 160);
+    curve(cr, 30, 174, 32, 188, 31, 200);
     ink_stroke(cr, 1.2);
     // Neck, shaded on the far side; its foot goes under the collar.
     cairo_move_to(cr, 50, 100);
-    cairo_line_to(cr, 49, 148);
-    cairo_line_to(cr, 74, 150);
+    cairo_line_to(cr, 49, 136);
+    cairo_line_to(cr, 74, 138);
     cairo_line_to(cr, 75, 104);
     cairo_close_path(cr);
     toned(cr, 1.8,
-          [](double x, double y) { return 0.9 * (1 - (x - 48) / 30) * (y < 128 ? 1 : 0.4); });
+          [](double x, double y) { return 0.9 * (1 - (x - 48) / 30) * (y < 122 ? 1 : 0.4); });
     // Collar and zip.
-    cairo_move_to(cr, 40, 142);
-    curve(cr, 46, 156, 56, 166, 62, 170);
-    curve(cr, 70, 164, 80, 154, 84, 142);
+    cairo_move_to(cr, 40, 130);
+    curve(cr, 46, 144, 56, 154, 62, 158);
+    curve(cr, 70, 152, 80, 142, 84, 130);
     cairo_close_path(cr);
     set_rgb(cr, PAPER);
     cairo_fill_preserve(cr);
     ink_stroke(cr, 1.8);
-    cairo_move_to(cr, 62, 170);
+    cairo_move_to(cr, 62, 158);
     cairo_line_to(cr, 63, 200);
     ink_stroke(cr, 1.4);
     // Face: forehead, jaw, chin and the cheek toward the viewer.
