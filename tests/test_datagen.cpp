@@ -32,10 +32,15 @@ std::string read_bytes(const fs::path& p) {
     return s.str();
 }
 
-// The generated set, made once for the whole program.
+// The generated set, made once for the whole program; the meshes alone are
+// much quicker to make.
 const DataSet& data() {
     static const DataSet set = generate();
     return set;
+}
+const std::vector<NamedMesh>& meshes() {
+    static const std::vector<NamedMesh> all = build_meshes();
+    return all;
 }
 
 const Artwork& art(const std::string& path) {
@@ -45,7 +50,7 @@ const Artwork& art(const std::string& path) {
 }
 
 const MeshData& mesh(const std::string& path) {
-    for (const NamedMesh& m : data().meshes)
+    for (const NamedMesh& m : meshes())
         if (m.path == path) return m.mesh;
     throw std::runtime_error("no " + path);
 }

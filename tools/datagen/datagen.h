@@ -132,6 +132,10 @@ Font fit_font(cairo_t* cr, Font f, const std::string& text, double w, double h, 
 // Paints p onto the canvas with its top-left corner at (x, y), opaque.
 void paint_picture(cairo_t* cr, const Picture& p, double x, double y);
 void set_rgb(cairo_t* cr, uint32_t rgb, double alpha = 1.0);
+// Throws std::runtime_error naming the first font family of the lettering
+// that fontconfig does not have (it would silently substitute another one,
+// and the pictures would differ from machine to machine).
+void require_fonts();
 // Drops pango's font map and fontconfig's caches once all lettering is done,
 // so a run ends with nothing of them left allocated.
 void release_fonts();

@@ -7,6 +7,7 @@ namespace datagen {
 
 DataSet generate() {
     DataSet set;
+    require_fonts();
     auto add = [&](std::vector<Artwork> act) {
         for (Artwork& a : act) set.pictures.push_back(std::move(a));
     };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace datagen {
@@ -151,6 +152,27 @@ Box ink_of(PangoLayout* layout) {
 }
 
 } // namespace
+
+void require_fonts() {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    for (const char* family : {"League Spartan", "Bebas Neue", "Comic Neue", "DejaVu Sans"}) {
+        PangoFontDescription* want = pango_font_description_from_string(family);
+        PangoFont* font = pango_font_map_load_font(map, context, want);
+        PangoFontDescription* got = font ? pango_font_describe(font) : nullptr;
+        const std::string found = got ? pango_font_description_get_family(got) : "";
+        if (got) pango_font_description_free(got);
+        if (font) g_object_unref(font);
+        pango_font_description_free(want);
+        if (g_ascii_strcasecmp(found.c_str(), family) != 0) {
+            g_object_unref(context);
+            throw std::runtime_error(std::string("font \"") + family +
+                                     "\" is not installed (found \"" + found +
+                                     "\" instead); run scripts/setup.sh");
+        }
+    }
+    g_object_unref(context);
+}
 
 void release_fonts() {
     pango_cairo_font_map_set_default(nullptr);
