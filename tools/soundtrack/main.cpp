@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double TARGET_LUFS = -14.0;
-constexpr double CEILING_DBTP = -1.6; // leaves room for the encoder's own overshoot
+constexpr double CEILING_DBTP = -2.4; // leaves room for the encoder's own overshoot
 constexpr uint64_t DITHER_SEED = 0x51A7E5EEDull;
 constexpr int KBPS = 320;
 

@@ -243,31 +243,30 @@ enum Part {
 
 Score empty_score() {
     Score s;
-    //            name        instrument              gain   pan  rev   dly  duck   hp   chorus att
-    //            rel
+    // Mixer: gain (dB), pan (-1..1), reverb and delay sends, sidechain duck
+    // depth, high-pass (Hz), chorus, and attack and release (s) for the pads.
+    // clang-format off
     s.tracks = {
-        {"pad", Instrument::Pad, {-11.0, 0.0, 0.35, 0.0, 0.55, 160.0, true, 0.25, 0.8}, {}},
-        {"pad slow", Instrument::Pad, {-10.0, 0.0, 0.5, 0.0, 0.3, 120.0, true, 2.5, 2.5}, {}},
-        {"drone", Instrument::Drone, {-9.0, 0.0, 0.2, 0.0, 0.5, 30.0, false, 3.0, 2.5}, {}},
-        {"bass", Instrument::Bass, {-6.0, 0.0, 0.0, 0.0, 0.7, 38.0, false, 0.0, 0.0}, {}},
-        {"lead", Instrument::Lead, {-9.0, 0.05, 0.3, 0.28, 0.1, 220.0, false, 0.0, 0.0}, {}},
-        {"pluck", Instrument::Pluck, {-13.0, -0.3, 0.25, 0.35, 0.35, 250.0, false, 0.0, 0.0}, {}},
-        {"bell", Instrument::Bell, {-12.0, 0.3, 0.45, 0.22, 0.1, 300.0, false, 0.0, 0.0}, {}},
-        {"tick", Instrument::Tick, {-16.0, 0.2, 0.4, 0.3, 0.0, 400.0, false, 0.0, 0.0}, {}},
-        {"kick", Instrument::Kick, {-4.0, 0.0, 0.03, 0.0, 0.0, 0.0, false, 0.0, 0.0}, {}},
-        {"boom", Instrument::Boom, {-6.0, 0.0, 0.35, 0.0, 0.0, 0.0, false, 0.0, 0.0}, {}},
-        {"snare", Instrument::Snare, {-10.0, 0.05, 0.2, 0.0, 0.0, 120.0, false, 0.0, 0.0}, {}},
-        {"clap", Instrument::Clap, {-10.0, -0.05, 0.25, 0.0, 0.0, 200.0, false, 0.0, 0.0}, {}},
-        {"hat", Instrument::ClosedHat, {-17.0, 0.3, 0.05, 0.0, 0.0, 5000.0, false, 0.0, 0.0}, {}},
-        {"open hat",
-         Instrument::OpenHat,
-         {-17.0, -0.25, 0.1, 0.0, 0.0, 5000.0, false, 0.0, 0.0},
-         {}},
-        {"crash", Instrument::Crash, {-15.0, 0.0, 0.2, 0.0, 0.0, 0.0, false, 0.0, 0.0}, {}},
-        {"riser", Instrument::Riser, {-16.0, 0.0, 0.3, 0.0, 0.0, 0.0, false, 0.0, 0.0}, {}},
-        {"fall", Instrument::Fall, {-16.0, 0.0, 0.3, 0.0, 0.0, 0.0, false, 0.0, 0.0}, {}},
-        {"swell", Instrument::Swell, {-16.0, 0.0, 0.3, 0.0, 0.0, 0.0, false, 0.0, 0.0}, {}},
+        {"pad",      Instrument::Pad,       {-11.0,  0.0,  0.35, 0.0,  0.55, 160.0,  true,  0.25, 0.8}, {}},
+        {"pad slow", Instrument::Pad,       {-13.0,  0.0,  0.5,  0.0,  0.3,  120.0,  true,  2.5,  2.5}, {}},
+        {"drone",    Instrument::Drone,     {-17.0,  0.0,  0.2,  0.0,  0.5,  30.0,   false, 3.0,  2.5}, {}},
+        {"bass",     Instrument::Bass,      {-4.5,   0.0,  0.0,  0.0,  0.7,  38.0,   false, 0.0,  0.0}, {}},
+        {"lead",     Instrument::Lead,      {-11.0,  0.05, 0.3,  0.28, 0.1,  220.0,  false, 0.0,  0.0}, {}},
+        {"pluck",    Instrument::Pluck,     {-11.0, -0.3,  0.25, 0.35, 0.35, 250.0,  false, 0.0,  0.0}, {}},
+        {"bell",     Instrument::Bell,      {-12.0,  0.3,  0.45, 0.22, 0.1,  300.0,  false, 0.0,  0.0}, {}},
+        {"tick",     Instrument::Tick,      {-16.0,  0.2,  0.4,  0.3,  0.0,  400.0,  false, 0.0,  0.0}, {}},
+        {"kick",     Instrument::Kick,      {-4.0,   0.0,  0.03, 0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
+        {"boom",     Instrument::Boom,      {-6.0,   0.0,  0.35, 0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
+        {"snare",    Instrument::Snare,     {-6.0,   0.05, 0.2,  0.0,  0.0,  120.0,  false, 0.0,  0.0}, {}},
+        {"clap",     Instrument::Clap,      {0.0,   -0.05, 0.25, 0.0,  0.0,  200.0,  false, 0.0,  0.0}, {}},
+        {"hat",      Instrument::ClosedHat, {1.0,    0.3,  0.05, 0.0,  0.0,  5000.0, false, 0.0,  0.0}, {}},
+        {"open hat", Instrument::OpenHat,   {-4.0,  -0.25, 0.1,  0.0,  0.0,  5000.0, false, 0.0,  0.0}, {}},
+        {"crash",    Instrument::Crash,     {-15.0,  0.0,  0.2,  0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
+        {"riser",    Instrument::Riser,     {-16.0,  0.0,  0.3,  0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
+        {"fall",     Instrument::Fall,      {-16.0,  0.0,  0.3,  0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
+        {"swell",    Instrument::Swell,     {-16.0,  0.0,  0.3,  0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
     };
+    // clang-format on
     s.length_seconds = END_SECONDS;
     return s;
 }
@@ -388,7 +387,7 @@ double melody(Score& s, Part part, double from, const char* text, double velocit
 void dawn(Score& s) {
     add(s, DRONE, 0.0, 11.2, pitch_of("D2"), 0.8, 0.3);
     add(s, DRONE, 2.0, 9.2, pitch_of("A2"), 0.4, 0.3);
-    for (int p : chord_named("Dm9").pad) add(s, PAD_SLOW, 0.2, 8.55, p, 0.55, 0.2);
+    for (int p : chord_named("Dm9").pad) add(s, PAD_SLOW, 0.2, 8.55, p, 0.45, 0.2);
     for (int p : chord_named("Bbmaj7").pad) add(s, PAD_SLOW, 8.744, 2.2, p, 0.55, 0.3);
     static constexpr struct {
         double seconds;
