@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace datagen;
 
 fs::path scratch_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("qor_datagen_" + name);
+    // The process id keeps builds that test at the same time apart.
+    const fs::path dir =
+        fs::temp_directory_path() / ("qor_datagen_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
