@@ -207,10 +207,11 @@ TEST(Instruments, NotesStartAndEndWithoutClicks) {
 
 TEST(Score, SectionsLandOnTheirPictures) {
     // Section starts at 60 fps: logo 21.737 s, trails 34.770, duet 56.337,
-    // stars 75.554, parade 93.087, cross-fade 111.554, black rows 115.570.
+    // receding meshes 71.354, stars 75.554, cross-fade 111.554, black rows 115.570.
     EXPECT_NEAR(beat_time(22), 21.737, 1e-9);
     EXPECT_NEAR(beat_time(48), 34.770, 1e-9);
     EXPECT_NEAR(beat_time(91), 56.337, 1e-9);
+    EXPECT_NEAR(beat_time(121), 71.354, 1e-9);
     EXPECT_NEAR(beat_time(129), 75.554, 1e-9);
     EXPECT_NEAR(beat_time(201), 111.554, 1e-9);
     EXPECT_NEAR(beat_time(209), 115.570, 1e-9);

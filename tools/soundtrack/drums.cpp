@@ -120,7 +120,6 @@ Crash::Crash() {
         metal[i].wave = Wave::Pulse;
         metal[i].phase = 0.23 * i;
     }
-    hp_left.mode = hp_right.mode = FilterMode::HighPass;
     hp_left.set(4200.0, 0.7071);
     hp_right.set(4400.0, 0.7071);
     lp_left.set(12500.0, 0.7071);
@@ -161,14 +160,11 @@ void Sweep::process(float* left, float* right, int n) {
     for (int start = 0; start < n; start += BLOCK) {
         const int m = std::min(BLOCK, n - start);
         const double x = std::clamp(time / length, 0.0, 1.0); // progress 0..1
-        if (kind == SweepKind::Rise)
-            bp_left.set(350.0 * std::pow(9000.0 / 350.0, x), 2.5);
-        else if (kind == SweepKind::Fall)
-            bp_left.set(8000.0 * std::pow(250.0 / 8000.0, x), 2.0);
-        else
-            bp_left.set(2500.0 * std::pow(3.0, x), 0.5); // a cymbal played backwards
-        bp_right = Svf{FilterMode::BandPass, bp_right.ic1, bp_right.ic2, bp_left.k,
-                       bp_left.a1,           bp_left.a2,   bp_left.a3};
+        double hz = 2500.0 * std::pow(3.0, x), q = 0.5;       // a cymbal played backwards
+        if (kind == SweepKind::Rise) hz = 350.0 * std::pow(9000.0 / 350.0, x), q = 2.5;
+        if (kind == SweepKind::Fall) hz = 8000.0 * std::pow(250.0 / 8000.0, x), q = 2.0;
+        bp_left.set(hz, q);
+        bp_right.set(hz * 1.03, q);
         for (int i = 0; i < m; ++i) {
             l[i] = float(rng_left.bipolar());
             r[i] = float(rng_right.bipolar());
@@ -178,9 +174,9 @@ void Sweep::process(float* left, float* right, int n) {
         for (int i = 0; i < m; ++i) {
             const double t = time + i * DT;
             const double p = std::clamp(t / length, 0.0, 1.0);
-            double amp = kind == SweepKind::Rise   ? p * p
-                         : kind == SweepKind::Fall ? (1.0 - p) * (1.0 - p) * std::min(1.0, t / 0.01)
-                                                   : p * p * p;
+            double amp = p * p * p;
+            if (kind == SweepKind::Rise) amp = p * p;
+            if (kind == SweepKind::Fall) amp = (1.0 - p) * (1.0 - p) * std::min(1.0, t / 0.01);
             // Every sweep ends with a 10 ms ramp so that its last sample is silent.
             amp *= velocity * std::clamp((length - t) / 0.01, 0.0, 1.0);
             left[start + i] += float(amp * l[i]);

@@ -6,10 +6,11 @@
 // and the piece resolves on D major (with an added ninth) at the end.
 //
 // Tempo. The sections start where the pictures change, so the beat is
-// anchored to the timeline: between two anchors the tempo is constant, and it
-// stays between 118.1 and 121.5 BPM everywhere, changing only where a section
-// changes. The only free-time passages are the opening (before beat 0) and the
-// three-beat swell between the parade and the resolution.
+// anchored to the timeline: between two anchors the tempo is constant, and
+// wherever drums play it stays between 119.1 and 121.5 BPM, changing only
+// where a section changes. The opening (before beat 0), the fall after the
+// duet and the three-beat swell between the parade and the resolution carry
+// no beat and take whatever tempo their pictures need.
 //
 // Schedule at 60 frames per second, as the headless clock counts it (frame n
 // of the run is shown at floor(n * 1000 / 60) ms plus every sleep so far;
@@ -66,12 +67,13 @@ constexpr Anchor ANCHORS[] = {
     {0, 10.870},    // title                      22 beats: 121.5 BPM
     {22, 21.737},   // logo                       26 beats: 119.7 BPM
     {48, 34.770},   // trails                     43 beats: 119.6 BPM
-    {91, 56.337},   // chrome duet                38 beats: 118.6 BPM
+    {91, 56.337},   // chrome duet                30 beats: 119.9 BPM
+    {121, 71.354},  // the meshes recede           8 beats: 114.3 BPM, no beat plays
     {129, 75.554},  // star flight                35 beats: 119.8 BPM
     {164, 93.087},  // object parade              34 beats: 119.1 BPM
-    {198, 110.220}, // overlays slide in (swell)  3 beats, free time
-    {201, 111.554}, // cross-fade                 8 beats: 119.5 BPM
-    {209, 115.570}, // black rows                 4 beats: 120.0 BPM
+    {198, 110.220}, // overlays slide in (swell)   3 beats, free time
+    {201, 111.554}, // cross-fade                  8 beats: 119.5 BPM
+    {209, 115.570}, // black rows                  4 beats: 120.0 BPM
     {213, 117.570}, // end of the timeline
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
@@ -513,7 +515,7 @@ void star_flight(Score& s) {
     chords(s, PAD_SLOW, 129, 164, 0.6, 0.4);
     for (double beat = 129; beat < 164;) {
         const double end = std::min(next_change(beat), 164.0);
-        note(s, DRONE, beat, end - beat, chord_at(beat).bass + 12, 0.6, 0.3);
+        note(s, DRONE, beat, end - beat, chord_at(beat).bass, 0.7, 0.3);
         beat = end;
     }
     arpeggio(s, BELL, 129, 159, STARS, 12, 0.4, 0.4, 0.6);
