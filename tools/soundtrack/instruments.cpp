@@ -22,6 +22,7 @@ int samples_of(double seconds) {
 struct PitchedVoice : Voice {
     int gate = 0;
     Adsr amp;
+    Adsr filter_env; // for the voices that sweep a filter; released with amp
     double freq = 440.0, velocity = 1.0, tone = 0.5;
 
     PitchedVoice(const Track& track, const NoteEvent& note, double attack, double decay,
@@ -55,7 +56,16 @@ struct PitchedVoice : Voice {
     }
 
     virtual void block(float* left, float* right, int n) = 0; // adds n <= BLOCK samples
-    virtual void release() { amp.gate_off(); }
+
+    void release() {
+        amp.gate_off();
+        filter_env.gate_off();
+    }
+
+    void start_filter_env(double attack, double decay, double sustain, double release_time) {
+        filter_env = Adsr{attack, decay, sustain, release_time};
+        filter_env.gate_on();
+    }
 };
 
 // A whole block of one value (a constant frequency or modulation index).
@@ -122,21 +132,11 @@ struct DroneVoice : PitchedVoice {
 struct BassVoice : PitchedVoice {
     Oscillator saw{Wave::Saw}, pulse{Wave::Pulse}, sine{Wave::Sine};
     Svf low1, low2;
-    Adsr filter_env;
 
     BassVoice(const Track& track, const NoteEvent& note)
         : PitchedVoice(track, note, 0.003, 0.5, 0.8, 0.06) {
         pulse.pulse_width = 0.35;
-        filter_env.attack = 0.002;
-        filter_env.decay = 0.35;
-        filter_env.sustain = 0.25;
-        filter_env.release = 0.1;
-        filter_env.gate_on();
-    }
-
-    void release() override {
-        amp.gate_off();
-        filter_env.gate_off();
+        start_filter_env(0.002, 0.35, 0.25, 0.1);
     }
 
     void block(float* left, float* right, int n) override {
@@ -165,7 +165,6 @@ struct BassVoice : PitchedVoice {
 struct LeadVoice : PitchedVoice {
     Oscillator saw1{Wave::Saw}, saw2{Wave::Saw}, sub{Wave::Pulse};
     Svf low_left, low_right; // one saw leans left, the other right
-    Adsr filter_env;
     Lfo vibrato;
     int age = 0;
 
@@ -173,17 +172,8 @@ struct LeadVoice : PitchedVoice {
         : PitchedVoice(track, note, 0.012, 0.8, 0.8, 0.3) {
         saw1.phase = rng.uniform();
         saw2.phase = rng.uniform();
-        filter_env.attack = 0.005;
-        filter_env.decay = 0.7;
-        filter_env.sustain = 0.5;
-        filter_env.release = 0.3;
-        filter_env.gate_on();
+        start_filter_env(0.005, 0.7, 0.5, 0.3);
         vibrato.rate = 5.3;
-    }
-
-    void release() override {
-        amp.gate_off();
-        filter_env.gate_off();
     }
 
     void block(float* left, float* right, int n) override {
@@ -222,23 +212,13 @@ struct LeadVoice : PitchedVoice {
 struct PluckVoice : PitchedVoice {
     Oscillator pulse{Wave::Pulse}, saw{Wave::Saw};
     Svf low;
-    Adsr filter_env;
 
     PluckVoice(const Track& track, const NoteEvent& note, Rng& rng)
         : PitchedVoice(track, note, 0.002, 0.6, 0.0, 0.12) {
         pulse.pulse_width = 0.3;
         pulse.phase = rng.uniform();
         saw.phase = rng.uniform();
-        filter_env.attack = 0.001;
-        filter_env.decay = 0.25;
-        filter_env.sustain = 0.0;
-        filter_env.release = 0.1;
-        filter_env.gate_on();
-    }
-
-    void release() override {
-        amp.gate_off();
-        filter_env.gate_off();
+        start_filter_env(0.001, 0.25, 0.0, 0.1);
     }
 
     void block(float* left, float* right, int n) override {

@@ -322,6 +322,22 @@ void drums(Score& s, Part part, double from, double to, const char* pattern, dou
          [&](char c, int, double beat, double) { hit(s, part, beat, velocity * (c - '0') / 9.0); });
 }
 
+// The whole kit: kick on every beat, clap on two and four, a snare layer,
+// closed hats and open hats on the off-beats.
+void kit(Score& s, double from, double to, const char* snare, const char* hats, double velocity) {
+    drums(s, KICK, from, to, FOUR, 1.0);
+    drums(s, CLAP, from, to, BACKBEAT, velocity);
+    drums(s, SNARE, from, to, snare, 0.7 * velocity);
+    drums(s, HAT, from, to, hats, velocity);
+    drums(s, OPEN_HAT, from, to, OFFBEAT, 0.9 * velocity);
+}
+
+// Two beats of fill: kicks and a snare run.
+void fill(Score& s, double from, double velocity) {
+    drums(s, KICK, from, from + 2, "9...9.9.", 1.0);
+    drums(s, SNARE, from, from + 2, FILL, velocity);
+}
+
 void bassline(Score& s, double from, double to, const char* pattern, double velocity, double tone0,
               double tone1) {
     walk(pattern, from, to, [&](char c, int, double beat, double beats) {
@@ -483,11 +499,7 @@ void groove_and_pickup(Score& s) {
 void full_beat_and_fall(Score& s) {
     hit(s, CRASH, 91, 1.0);
     hit(s, BOOM, 91, 0.5);
-    drums(s, KICK, 91, 119, FOUR, 1.0);
-    drums(s, CLAP, 91, 119, BACKBEAT, 0.9);
-    drums(s, SNARE, 91, 119, BACKBEAT, 0.6);
-    drums(s, HAT, 91, 119, HATS_FULL, 0.9);
-    drums(s, OPEN_HAT, 91, 119, OFFBEAT, 0.8);
+    kit(s, 91, 119, BACKBEAT, HATS_FULL, 0.9);
     bassline(s, 91, 119, BASS_ROLL, 0.9, 0.7, 0.8);
     arpeggio(s, PLUCK, 91, 121, ARP_SIXTEENTHS, 0, 0.6, 0.8, 0.8);
     chords(s, PAD, 91, 121, 0.55, 0.55);
@@ -495,8 +507,7 @@ void full_beat_and_fall(Score& s) {
     melody(s, BELL, 91, THEME_A, 0.3, 0.5, 12);
     hit(s, CRASH, 107, 0.8);
     melody(s, LEAD, 107, THEME_B_SHORT, 0.85, 0.7);
-    drums(s, KICK, 119, 121, "9...9.9.", 1.0);
-    drums(s, SNARE, 119, 121, FILL, 0.8);
+    fill(s, 119, 0.8);
 
     // Fall: one last hit, then the beat is gone as the meshes recede.
     hit(s, CRASH, 121, 0.9);
@@ -532,11 +543,7 @@ void star_flight(Score& s) {
 void parade(Score& s) {
     for (int object = 0; object < 8; ++object) hit(s, CRASH, 164 + 4 * object, object ? 0.7 : 1.0);
     hit(s, BOOM, 164, 0.6);
-    drums(s, KICK, 164, 196, FOUR, 1.0);
-    drums(s, CLAP, 164, 196, BACKBEAT, 1.0);
-    drums(s, SNARE, 164, 196, BACKBEAT_GHOST, 0.7);
-    drums(s, HAT, 164, 196, HATS_PARADE, 1.0);
-    drums(s, OPEN_HAT, 164, 196, OFFBEAT, 0.9);
+    kit(s, 164, 196, BACKBEAT_GHOST, HATS_PARADE, 1.0);
     bassline(s, 164, 196, BASS_PARADE, 1.0, 0.8, 0.95);
     arpeggio(s, PLUCK, 164, 198, ARP_PARADE, 0, 0.65, 0.9, 1.0);
     chords(s, PAD, 164, 198, 0.6, 0.65);
@@ -544,8 +551,7 @@ void parade(Score& s) {
     melody(s, BELL, 164, THEME_A, 0.45, 0.6, 12);
     melody(s, LEAD, 180, PARADE_TAIL, 0.9, 0.85);
     melody(s, BELL, 180, PARADE_TAIL, 0.4, 0.6, 12);
-    drums(s, KICK, 196, 198, "9...9.9.", 1.0);
-    drums(s, SNARE, 196, 198, FILL, 0.9);
+    fill(s, 196, 0.9);
     bassline(s, 196, 198, BASS_EIGHTHS, 0.9, 0.9, 0.9);
 }
 
