@@ -98,8 +98,8 @@ Picture paint_parent1() {
 Picture paint_intro2() {
     Canvas art(320, 200);
     const Box word = brand_word(art.cr, 112, 160, 52, 4);
-    centred_text(art.cr, Font{"League Spartan", 400, 11}, "a 320 x 200 demo", 160,
-                 word.y + word.h + 14, CREAM, 3);
+    centred_text(art.cr, Font{"League Spartan", 400, 11}, "a  3 2 0  x  2 0 0  d e m o", 160,
+                 word.y + word.h + 14, CREAM);
     Picture p = key_out(art, Picture(1, 1, 0x000000), 0, 0, KEY_NEAR_BLACK);
     nudge_off_key(p, KEY_MAGENTA);
     auto accent = [&](int x0, int y0, int w, int h) {
