@@ -61,14 +61,36 @@ expect_exit_0() {
 "$qor" >"$work/full.log" 2>&1 &
 demo=$!
 "$x_window" wait "$title" 30 || fail "no window"
-sleep 5 # the loading picture, the pause, the first frames of the fade
-read -r _ w h _ nonblack _ colours _ x0 y0 x1 y1 < <("$x_window" shot "$title" "$work/full.ppm") ||
-  fail "no grab of the window"
-echo "sdl_smoke: full screen ${w}x${h}, ${nonblack}/1000 not black, $colours colours," \
-  "picture in ($x0, $y0)-($x1, $y1)"
-[ "$w" -eq 1280 ] && [ "$h" -eq 800 ] || fail "the window is ${w}x${h}, not the screen's 1280x800"
-[ "$nonblack" -ge 100 ] && [ "$colours" -ge 16 ] || fail "the window shows no picture"
-[ "$x0" -ge 106 ] && [ "$x1" -le 1173 ] || fail "the picture overflows the 4:3 box 106-1173"
+# Grabs the window into $1 and checks that it shows a picture, 4:3 and
+# pillarboxed on the 1280x800 screen; prints why not.
+grab_picture() {
+  local w h nonblack colours x0 y0 x1 y1
+  read -r _ w h _ nonblack _ colours _ x0 y0 x1 y1 < <("$x_window" shot "$title" "$1") ||
+    { echo "no grab of the window"; return 1; }
+  [ "$w" -eq 1280 ] && [ "$h" -eq 800 ] ||
+    { echo "the window is ${w}x${h}, not the screen's 1280x800"; return 1; }
+  [ "$nonblack" -ge 100 ] && [ "$colours" -ge 16 ] ||
+    { echo "the window shows no picture (${nonblack}/1000 not black, $colours colours)"; return 1; }
+  [ "$x0" -ge 106 ] && [ "$x1" -le 1173 ] ||
+    { echo "the picture ($x0-$x1) overflows the 4:3 box 106-1173"; return 1; }
+}
+
+# Frames are presented: the picture (the loading picture, then the fade in
+# from black) changes. Grabs a second apart; a busy machine loads slowly.
+why=""
+for _ in $(seq 20); do
+  sleep 1
+  why=$(grab_picture "$work/first.ppm") && break
+done
+[ -z "$why" ] || fail "$why"
+why="the picture does not change"
+for _ in $(seq 20); do
+  sleep 1
+  grab_picture "$work/later.ppm" >/dev/null && ! cmp -s "$work/first.ppm" "$work/later.ppm" &&
+    { why=""; break; }
+done
+[ -z "$why" ] || fail "$why"
+echo "sdl_smoke: full screen, the picture shown and moving"
 "$x_window" close "$title" || fail "cannot close the window"
 expect_exit_0 "$demo" 20
 demo=""
