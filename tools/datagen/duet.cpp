@@ -51,8 +51,8 @@ Rgb bluetex_shade(Vec3 n, Vec3 r) {
     c = mix(c, rgb_of(0x020818), std::max(0.0, -brushed) * 0.3);
     const Vec3 light = normalized(Vec3{-0.5, -0.6, -0.62});
     const Vec3 half = normalized(light + Vec3{0, 0, -1});
-    const double spec = std::pow(std::max(0.0, dot(n, half)), 60);
-    return mix(c, Rgb{1, 1, 1}, spec);
+    const double specular = std::pow(std::max(0.0, dot(n, half)), 60);
+    return mix(c, Rgb{1, 1, 1}, specular);
 }
 
 // Chrome: sky above and ground below a sharp horizon, seen reflected.
