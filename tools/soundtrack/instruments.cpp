@@ -102,17 +102,22 @@ struct PadVoice : PitchedVoice {
     }
 };
 
+// Sine, triangle and a touch of the octave, dark; it breathes: an LFO moves
+// its level by +/-15 % every five seconds.
 struct DroneVoice : PitchedVoice {
     Oscillator sine{Wave::Sine}, triangle{Wave::Triangle}, octave{Wave::Sine};
     Svf low;
+    Lfo breath;
 
     DroneVoice(const Track& track, const NoteEvent& note)
         : PitchedVoice(track, note, 2.0, 1.0, 1.0, 2.0) {
         low.set(500.0 + 600.0 * tone, 0.7071);
+        breath.rate = 0.2;
+        breath.start_at(note.start, 0.0);
     }
 
     void block(float* left, float* right, int n) override {
-        float f[BLOCK], a[BLOCK], b[BLOCK], c[BLOCK], env[BLOCK];
+        float f[BLOCK], a[BLOCK], b[BLOCK], c[BLOCK], env[BLOCK], mod[BLOCK];
         fill(f, freq);
         sine.process(f, a, n);
         triangle.process(f, b, n);
@@ -121,8 +126,9 @@ struct DroneVoice : PitchedVoice {
         for (int i = 0; i < n; ++i) a[i] += 0.35f * b[i] + 0.12f * c[i];
         low.process(a, n);
         amp.process(env, n);
+        breath.process(mod, n);
         for (int i = 0; i < n; ++i) {
-            const float v = float(velocity * env[i] * a[i]);
+            const float v = float(velocity * env[i] * (1.0 + 0.15 * mod[i]) * a[i]);
             left[i] += v;
             right[i] += v;
         }
@@ -153,11 +159,12 @@ struct BassVoice : PitchedVoice {
         }
         low1.process(a, cut, 0.75, n);
         low2.process(a, cut, 0.9, n);
+        for (int i = 0; i < n; ++i) a[i] += 0.6f * c[i]; // the sine stays unfiltered
+        soft_clip(a, n, 1.4);
         amp.process(env, n);
         for (int i = 0; i < n; ++i) {
-            const double v = std::tanh(1.4 * (a[i] + 0.6 * c[i])) / 1.4;
-            left[i] += float(velocity * env[i] * v);
-            right[i] += float(velocity * env[i] * v);
+            left[i] += float(velocity * env[i] * a[i]);
+            right[i] += float(velocity * env[i] * a[i]);
         }
     }
 };
