@@ -50,9 +50,10 @@ void StereoDelay::process(float* left, float* right, int n) {
 }
 
 Reverb::Reverb(double t60_seconds, double damping_hz, double predelay_seconds) {
-    // Mutually prime line lengths between 44 and 88 ms spread the echoes evenly.
-    static constexpr int LENGTHS[LINES] = {1931, 2213, 2467, 2749, 3011, 3271, 3557, 3881};
-    static constexpr int DIFFUSERS[4] = {211, 337, 449, 563};
+    // Mutually prime line lengths between 25 and 62 ms spread the echoes evenly;
+    // allpasses of 5 to 20 ms make the tail dense within 150 ms.
+    static constexpr int LENGTHS[LINES] = {1117, 1321, 1559, 1787, 1999, 2243, 2459, 2713};
+    static constexpr int DIFFUSERS[4] = {241, 409, 631, 887};
     for (int i = 0; i < LINES; ++i) {
         length[i] = LENGTHS[i];
         pos[i] = 0;
@@ -65,7 +66,7 @@ Reverb::Reverb(double t60_seconds, double damping_hz, double predelay_seconds) {
 }
 
 void Reverb::process(float* left, float* right, int n) {
-    constexpr double DIFFUSION = 0.62;
+    constexpr double DIFFUSION = 0.7;
     for (int i = 0; i < n; ++i) {
         // Pre-delay, then four allpasses smear the onset into a dense cloud.
         double x = predelay[size_t(predelay_pos)];
