@@ -201,7 +201,7 @@ struct LeadVoice : PitchedVoice {
         saw2.process(f2, b, n);
         sub.process(fs, c, n);
         filter_env.process(fe, n);
-        for (int i = 0; i < n; ++i) cut[i] = float((600.0 + 4200.0 * tone) * (0.5 + 0.5 * fe[i]));
+        for (int i = 0; i < n; ++i) cut[i] = float((800.0 + 5000.0 * tone) * (0.5 + 0.5 * fe[i]));
         for (int i = 0; i < n; ++i) {
             a[i] += 0.3f * c[i];
             b[i] += 0.3f * c[i];

@@ -72,12 +72,13 @@ struct Interpolator {
 
 void master_eq(StereoBuffer& b) {
     for (std::vector<float>* ch : {&b.left, &b.right}) {
-        Biquad rumble, low, mud, air;
+        Biquad rumble, low, mud, presence, air;
         rumble.set(EqShape::HighPass, 24.0, 0.7071, 0.0); // also removes any DC
         low.set(EqShape::LowShelf, 110.0, 0.7071, 1.0);
         mud.set(EqShape::Peak, 320.0, 0.9, -1.5);
+        presence.set(EqShape::Peak, 3500.0, 0.8, 1.5);
         air.set(EqShape::HighShelf, 9000.0, 0.7071, 0.5);
-        for (float& v : *ch) v = float(air.tick(mud.tick(low.tick(rumble.tick(v)))));
+        for (float& v : *ch) v = float(air.tick(presence.tick(mud.tick(low.tick(rumble.tick(v))))));
     }
 }
 

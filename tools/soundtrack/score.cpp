@@ -261,8 +261,8 @@ Score empty_score() {
         {"boom",     Instrument::Boom,      {-6.0,   0.0,  0.35, 0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
         {"snare",    Instrument::Snare,     {-6.0,   0.05, 0.2,  0.0,  0.0,  120.0,  false, 0.0,  0.0}, {}},
         {"clap",     Instrument::Clap,      {0.0,   -0.05, 0.25, 0.0,  0.0,  200.0,  false, 0.0,  0.0}, {}},
-        {"hat",      Instrument::ClosedHat, {1.0,    0.3,  0.05, 0.0,  0.0,  5000.0, false, 0.0,  0.0}, {}},
-        {"open hat", Instrument::OpenHat,   {-4.0,  -0.25, 0.1,  0.0,  0.0,  5000.0, false, 0.0,  0.0}, {}},
+        {"hat",      Instrument::ClosedHat, {-1.0,   0.3,  0.05, 0.0,  0.0,  5000.0, false, 0.0,  0.0}, {}},
+        {"open hat", Instrument::OpenHat,   {-6.0,  -0.25, 0.1,  0.0,  0.0,  5000.0, false, 0.0,  0.0}, {}},
         {"crash",    Instrument::Crash,     {-15.0,  0.0,  0.2,  0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
         {"riser",    Instrument::Riser,     {-16.0,  0.0,  0.3,  0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
         {"fall",     Instrument::Fall,      {-16.0,  0.0,  0.3,  0.0,  0.0,  0.0,    false, 0.0,  0.0}, {}},
@@ -307,6 +307,7 @@ template <typename Emit> void walk(const char* pattern, double from, double to, 
     for (const char* p = pattern; *p; ++p)
         if (*p != ' ') steps += *p;
     const int count = int(steps.size());
+    if (count == 0) return;
     const int total = int(std::lround((to - from) * 4.0));
     for (int i = 0; i < total; ++i) {
         const char c = steps[size_t(i % count)];
