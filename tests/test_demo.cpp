@@ -128,6 +128,11 @@ TEST(Demo, StartUpLeavesTheBuffersTheFirstEntriesNeed) {
     qor::load_tga(parent1.data(), "data\\back\\parent1.tga");
     EXPECT_TRUE(std::equal(parent1.begin(), parent1.end(), qor::screen_buffers[2]));
     EXPECT_EQ(qor::near_depth, 0x01F40000);
+    EXPECT_EQ(qor::bitmap_info.biSize, 40u);
+    EXPECT_EQ(qor::bitmap_info.biWidth, 320);
+    EXPECT_EQ(qor::bitmap_info.biHeight, -200); // rows top to bottom
+    EXPECT_EQ(qor::bitmap_info.biBitCount, 32);
+    EXPECT_EQ(qor::bitmap_info.biXPelsPerMeter, 15);
     EXPECT_FLOAT_EQ(qor::light_dir.z, float(100 / std::sqrt(15000.0)));
     // The loading picture was shown before the pause; the clock starts after it.
     EXPECT_EQ(qor::headless_record().presents, 1);
@@ -151,12 +156,12 @@ TEST(Demo, DisplayModeNegotiation) {
         uint32_t accepted;
         float scale;
         int32_t width, height;
-        size_t attempts_before; // refused requests are not recorded
+        uint32_t mode_bits, mode_width;
     } cases[] = {
-        {0x3F, 1.0f, 320, 200, 0},
-        {0x3C, 2.0f, 640, 400, 0},
-        {0x20, 2.5f, 800, 500, 0},
-        {0x02, 1.0f, 320, 200, 0},
+        {0x3F, 1.0f, 320, 200, 32, 320}, // 32-bit 320x200 accepted: nothing else tried
+        {0x3C, 2.0f, 640, 400, 32, 640}, // both 320x200 refused
+        {0x20, 2.5f, 800, 500, 16, 640}, // only 16-bit 640x480: a window larger than the screen
+        {0x02, 1.0f, 320, 200, 16, 320}, // 16-bit 320x200 keeps the scale of its resolution
     };
     for (const Case& c : cases) {
         qor::reset_program_state();
@@ -169,6 +174,13 @@ TEST(Demo, DisplayModeNegotiation) {
         EXPECT_EQ(qor::headless_record().window_width, c.width);
         EXPECT_EQ(qor::headless_record().window_height, c.height);
         EXPECT_TRUE(qor::headless_record().cursor_hidden);
+        ASSERT_EQ(qor::headless_record().mode_requests.size(), 1u);
+        const qor::DisplayModeRequest& r = qor::headless_record().mode_requests[0];
+        EXPECT_EQ(r.dmSize, 148);
+        EXPECT_EQ(r.dmDriverExtra, 0);
+        EXPECT_EQ(r.dmFields, 0x001C0000u);
+        EXPECT_EQ(r.dmBitsPerPel, c.mode_bits);
+        EXPECT_EQ(r.dmPelsWidth, c.mode_width);
     }
     // All six refused: the program ends with 0 before any window exists.
     qor::HeadlessConfig none;

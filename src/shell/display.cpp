@@ -26,12 +26,12 @@ WindowHandle open_display(void* instance, int32_t show_state) {
         // The 16-bit row of a resolution keeps the scale of its 32-bit row.
         if (mode.bits_per_pixel == 32) display_scale = mode.scale;
         DisplayModeRequest request = {};
-        request.size = 148;
-        request.driver_extra = 0;
-        request.fields = MODE_FIELD_BITS_PER_PIXEL | MODE_FIELD_WIDTH | MODE_FIELD_HEIGHT;
-        request.bits_per_pixel = uint32_t(mode.bits_per_pixel);
-        request.width = uint32_t(mode.width);
-        request.height = uint32_t(mode.height);
+        request.dmSize = 148;
+        request.dmDriverExtra = 0;
+        request.dmFields = MODE_FIELD_BITS_PER_PIXEL | MODE_FIELD_WIDTH | MODE_FIELD_HEIGHT;
+        request.dmBitsPerPel = uint32_t(mode.bits_per_pixel);
+        request.dmPelsWidth = uint32_t(mode.width);
+        request.dmPelsHeight = uint32_t(mode.height);
         if (platform->change_display_mode(&request, 0) == DISPLAY_CHANGE_OK) {
             accepted = true;
             break;

@@ -42,12 +42,12 @@ constexpr uint32_t MODE_FIELD_BITS_PER_PIXEL = 0x00040000;
 constexpr uint32_t MODE_FIELD_WIDTH = 0x00080000;
 constexpr uint32_t MODE_FIELD_HEIGHT = 0x00100000;
 struct DisplayModeRequest {
-    uint16_t size;         // 148, the size of the request record the mode switch expects
-    uint16_t driver_extra; // 0
-    uint32_t fields;       // MODE_FIELD_* that are set
-    uint32_t bits_per_pixel;
-    uint32_t width;
-    uint32_t height;
+    uint16_t dmSize;        // 148, the size of the request record the mode switch expects
+    uint16_t dmDriverExtra; // 0
+    uint32_t dmFields;      // MODE_FIELD_* that are set
+    uint32_t dmBitsPerPel;
+    uint32_t dmPelsWidth;
+    uint32_t dmPelsHeight;
 };
 constexpr int32_t DISPLAY_CHANGE_OK = 0;
 
@@ -56,17 +56,17 @@ constexpr uint32_t WINDOW_STYLE_POPUP = 0x86000000;
 
 // Layout of every presented buffer: height negative means rows top to bottom.
 struct BitmapInfo {
-    uint32_t size; // 40
-    int32_t width;
-    int32_t height;
-    uint16_t planes;
-    uint16_t bit_count;
-    uint32_t compression; // 0: uncompressed words
-    uint32_t size_image;
-    int32_t x_pels_per_meter;
-    int32_t y_pels_per_meter;
-    uint32_t clr_used;
-    uint32_t clr_important;
+    uint32_t biSize; // 40
+    int32_t biWidth;
+    int32_t biHeight;
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompression; // 0: uncompressed words
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
 };
 
 // Wall-clock reading: whole seconds and the milliseconds within the second.

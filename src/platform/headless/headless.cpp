@@ -43,8 +43,9 @@ int32_t change_display_mode(const DisplayModeRequest* request, uint32_t) {
     static constexpr uint32_t modes[6][3] = {{32, 320, 200}, {16, 320, 200}, {32, 640, 400},
                                              {16, 640, 400}, {32, 640, 480}, {16, 640, 480}};
     for (int i = 0; i < 6; ++i) {
-        const bool same = request->bits_per_pixel == modes[i][0] && request->width == modes[i][1] &&
-                          request->height == modes[i][2];
+        const bool same = request->dmBitsPerPel == modes[i][0] &&
+                          request->dmPelsWidth == modes[i][1] &&
+                          request->dmPelsHeight == modes[i][2];
         if (same && (config.accepted_modes >> i & 1)) {
             record.mode_requests.push_back(*request);
             return DISPLAY_CHANGE_OK;

@@ -145,15 +145,15 @@ int32_t sdl_change_display_mode(const DisplayModeRequest* request, uint32_t) {
         return DISPLAY_CHANGE_OK;
     }
     constexpr uint32_t size_fields = MODE_FIELD_WIDTH | MODE_FIELD_HEIGHT;
-    const bool sized = (request->fields & size_fields) == size_fields;
-    const bool depth_ok = !(request->fields & MODE_FIELD_BITS_PER_PIXEL) ||
-                          request->bits_per_pixel == 16 || request->bits_per_pixel == 32;
+    const bool sized = (request->dmFields & size_fields) == size_fields;
+    const bool depth_ok = !(request->dmFields & MODE_FIELD_BITS_PER_PIXEL) ||
+                          request->dmBitsPerPel == 16 || request->dmBitsPerPel == 32;
     // Any such resolution can be shown full screen: it is scaled to the screen.
-    if (!sized || !depth_ok || request->width < 1 || request->height < 1 ||
-        request->width > 16384 || request->height > 16384)
+    if (!sized || !depth_ok || request->dmPelsWidth < 1 || request->dmPelsHeight < 1 ||
+        request->dmPelsWidth > 16384 || request->dmPelsHeight > 16384)
         return DISPLAY_CHANGE_BAD_MODE;
     video.mode_set = true;
-    video.canvas = {int32_t(request->width), int32_t(request->height)};
+    video.canvas = {int32_t(request->dmPelsWidth), int32_t(request->dmPelsHeight)};
     return DISPLAY_CHANGE_OK;
 }
 
