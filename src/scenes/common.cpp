@@ -1,4 +1,5 @@
 #include "assets/assets.h"
+#include "imaging/imaging.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 
@@ -18,6 +19,10 @@ void advance_phases() {
 
 void add_to_drift(double amount) {
     drift = float(double(drift) + amount);
+}
+
+void clear_depth() {
+    fill_screen(0x7FFFFFFF, reinterpret_cast<uint32_t*>(depth_buffer));
 }
 
 void reload_scene_mesh(const char* path, float scale) {

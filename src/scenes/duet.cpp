@@ -15,12 +15,6 @@ int32_t star_depths[10] = {20000, 22000, 24000, 26000, 28000, 30000, 32000, 3400
 
 namespace {
 
-constexpr uint32_t KEY_NEAR_BLACK = 0x010101;
-
-void clear_depth() {
-    fill_screen(0x7FFFFFFF, reinterpret_cast<uint32_t*>(depth_buffer));
-}
-
 void fade_to_background() {
     fade_toward(screen_buffers[0], screen_buffers[2]);
     present_screen(screen_buffers[0]);

@@ -11,9 +11,7 @@ namespace qor {
 
 namespace {
 
-constexpr uint32_t KEY_NEAR_BLACK = 0x010101;
 constexpr uint32_t KEY_MAGENTA = 0xFF00FF;
-constexpr uint32_t PANEL_BLUE = 0x48ABF8;
 
 // The strobe's slowing rhythm: after each of its first frames the program
 // pauses 400 - 20 * counter ms.
@@ -49,7 +47,7 @@ void scene_02() {
 void scene_03() {
     load_texture_tga(scene_texture, "data\\envmap\\water.tga");
     load_tga(screen_buffers[5], "data\\back\\fond_5.tga");
-    fill_screen(PANEL_BLUE, screen_buffers[4]);
+    fill_screen(LIGHT_BLUE, screen_buffers[4]);
     load_tga(screen_buffers[3], "data\\sprite\\manga02.tga");
     blit_keyed(screen_buffers[4], 0, 0, 122, 200, screen_buffers[3], 0, 0, KEY_NEAR_BLACK);
     reload_scene_mesh("data\\obj3d\\logo4.qor", 1.3f);
@@ -62,7 +60,7 @@ void scene_04() {
 
 void scene_05() {
     copy_screen(screen_buffers[0], screen_buffers[5]);
-    fill_screen(0x7FFFFFFF, reinterpret_cast<uint32_t*>(depth_buffer));
+    clear_depth();
     const double a = phase_a, b = phase_b, c = phase_c, d = drift;
     // The logo starts beyond the upper left corner; the offsets shrink as
     // drift grows, and it settles into a slow wobble about the centre.

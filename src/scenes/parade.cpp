@@ -17,8 +17,6 @@ int32_t title_jitter_y = 0;
 
 namespace {
 
-constexpr uint32_t KEY_NEAR_BLACK = 0x010101;
-
 // The object, its origin at column 227, row 132, as sprites of the 16x16
 // glow at (80, 0) of the sprite sheet in screen_buffers[3].
 void draw_sprite_cloud() {

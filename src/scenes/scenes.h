@@ -9,10 +9,16 @@
 
 namespace qor {
 
+// Colour key of the pictures: (1, 1, 1) pixels are see-through.
+constexpr uint32_t KEY_NEAR_BLACK = 0x010101;
+// The light blue of the panel and of the trails: red 72, green 171, blue 248.
+constexpr uint32_t LIGHT_BLUE = 0x48ABF8;
+
 // --- common.cpp: steps several acts share
 void flip_pages();     // page = 1 - page, other_page = 1 - other_page
 void advance_phases(); // phase_a += 0.02, phase_b += 0.022, phase_c += 0.034
 void add_to_drift(double amount);
+void clear_depth(); // every depth_buffer word becomes 0x7FFFFFFF, "nothing drawn"
 // Releases scene_mesh's arrays, loads path at scale and computes its normals.
 void reload_scene_mesh(const char* path, float scale);
 

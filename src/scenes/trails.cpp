@@ -15,9 +15,6 @@ namespace qor {
 
 namespace {
 
-constexpr uint32_t KEY_NEAR_BLACK = 0x010101;
-constexpr uint32_t TRAIL_BLUE = 0x48ABF8;
-
 uint32_t* trail_now() {
     return screen_buffers[1 + page];
 }
@@ -55,9 +52,9 @@ void draw_indicator_row() {
 } // namespace
 
 void scene_07() {
-    fill_screen(TRAIL_BLUE, screen_buffers[page]);
-    fill_screen(TRAIL_BLUE, screen_buffers[other_page]);
-    fill_screen(TRAIL_BLUE, screen_buffers[2]);
+    fill_screen(LIGHT_BLUE, screen_buffers[page]);
+    fill_screen(LIGHT_BLUE, screen_buffers[other_page]);
+    fill_screen(LIGHT_BLUE, screen_buffers[2]);
     load_tga(screen_buffers[3], "data\\sprite\\shade2.tga");
     load_tga(screen_buffers[4], "data\\sprite\\manga02.tga");
     anim_counter = 30;
