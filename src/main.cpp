@@ -5,6 +5,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "qor.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
