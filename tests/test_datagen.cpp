@@ -194,6 +194,32 @@ TEST(DatagenKey, KeyedRegionsHaveSeeThroughBackgroundsAndNoHoles) {
     }
 }
 
+// The title sheets are painted for the rectangles the parade blits; the two
+// tables must describe the same places, sheets and objects.
+TEST(DatagenKey, TitleSheetsMatchWhatTheParadeBlits) {
+    for (int i = 0; i < 7; ++i) {
+        const ParadeTitles& t = PARADE_TITLES[i];
+        const qor::ParadeFrame& f = qor::PARADE_FRAMES[i];
+        SCOPED_TRACE(t.sheet);
+        EXPECT_EQ(t.title.x, 0);
+        EXPECT_EQ(t.title.y, 0);
+        EXPECT_EQ(t.title.w, f.title_w);
+        EXPECT_EQ(t.title.h, f.title_h);
+        EXPECT_EQ(t.title_x, f.title_x);
+        EXPECT_EQ(t.title_y, f.title_y);
+        EXPECT_EQ(t.subtitle.x, 0);
+        EXPECT_EQ(t.subtitle.y, f.subtitle_source_row);
+        EXPECT_EQ(t.subtitle.w, f.subtitle_w);
+        EXPECT_EQ(t.subtitle.h, f.subtitle_h);
+        EXPECT_EQ(t.subtitle_y, f.subtitle_row);
+        if (i == 0) continue; // gr1 and pabo come from the set-up before the parade
+        const qor::ParadeSetup& s = qor::PARADE_SETUPS[i - 1];
+        EXPECT_EQ(qor::native_path(s.title_sheet), "data/" + std::string(t.sheet));
+        EXPECT_EQ(qor::native_path(s.mesh_file), "data/" + std::string(t.mesh));
+        EXPECT_FLOAT_EQ(s.scale, float(t.scale));
+    }
+}
+
 TEST(DatagenKey, PicturesShownWholeOrAddedHoldNoKeyColour) {
     for (const char* path :
          {"back/loading.tga", "back/parent1.tga", "back/fond_2.tga", "back/fond_3.tga",

@@ -36,8 +36,10 @@ void finish_parade_frame() {
     advance_phases();
 }
 
+} // namespace
+
 // clang-format off
-constexpr ParadeFrame PARADE_FRAMES[7] = {
+const ParadeFrame PARADE_FRAMES[7] = {
     // title x, y, w, h      subtitle row, w, h, source row
     {15, 10, 145, 70,   130, 260, 55, 100}, // entry 20: pabo, gr1
     {20,  5, 145, 99,   120, 240, 63, 100}, // 22: tore, gr2
@@ -57,8 +59,6 @@ const ParadeSetup PARADE_SETUPS[7] = {
     {"data\\sprite\\feat.tga", "data\\obj3d\\capsule3.qor", 1.3f}, // 33
 };
 // clang-format on
-
-} // namespace
 
 void parade_frame(const ParadeFrame& f) {
     draw_sprite_cloud();

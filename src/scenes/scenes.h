@@ -61,6 +61,9 @@ struct ParadeSetup {
     const char* mesh_file;
     float scale;
 };
+// Entries 20, 22, ... 32, and the set-ups 21, 23, ... 33 before the next.
+extern const ParadeFrame PARADE_FRAMES[7];
+extern const ParadeSetup PARADE_SETUPS[7];
 void parade_frame(const ParadeFrame& frame);
 void parade_setup(const ParadeSetup& setup);
 void scene_20();
