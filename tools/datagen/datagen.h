@@ -136,9 +136,6 @@ void set_rgb(cairo_t* cr, uint32_t rgb, double alpha = 1.0);
 // that fontconfig does not have (it would silently substitute another one,
 // and the pictures would differ from machine to machine).
 void require_fonts();
-// Drops pango's font map and fontconfig's caches once all lettering is done,
-// so a run ends with nothing of them left allocated.
-void release_fonts();
 
 // The demo's dusk colours, shared by the opening and the finale.
 constexpr uint32_t MAGENTA_DUSK = 0xC2286E, EMBER = 0xF26B3A, GOLD = 0xFFC46B, CREAM = 0xFFF1DC,

@@ -18,7 +18,6 @@ DataSet generate() {
     add(paint_stars());
     add(paint_parade());
     add(paint_finale());
-    release_fonts();
     set.meshes = build_meshes();
     return set;
 }

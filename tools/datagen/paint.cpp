@@ -1,7 +1,6 @@
 // cairo and pango on pictures: canvases, keyed conversion, lettering.
 #include "datagen.h"
 
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -172,12 +171,6 @@ void require_fonts() {
         }
     }
     g_object_unref(context);
-}
-
-void release_fonts() {
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 Box text_ink(cairo_t* cr, const Font& f, const std::string& text, double spacing) {
