@@ -57,6 +57,22 @@ template <class F> void toned(cairo_t* cr, double ink_width, F shade) {
     ink_stroke(cr, ink_width);
 }
 
+// The current path filled with paper and outlined in ink.
+void papered(cairo_t* cr, double ink_width) {
+    set_rgb(cr, PAPER);
+    cairo_fill_preserve(cr);
+    ink_stroke(cr, ink_width);
+}
+
+// Adds an ellipse centred on (cx, cy) with radii rx, ry to the path.
+void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * PI);
+    cairo_restore(cr);
+}
+
 void curve(cairo_t* cr, double x1, double y1, double x2, double y2, double x3, double y3) {
     cairo_curve_to(cr, x1, y1, x2, y2, x3, y3);
 }
@@ -88,9 +104,7 @@ void draw_character(cairo_t* cr) {
     curve(cr, 46, 144, 56, 154, 62, 158);
     curve(cr, 70, 152, 80, 142, 84, 130);
     cairo_close_path(cr);
-    set_rgb(cr, PAPER);
-    cairo_fill_preserve(cr);
-    ink_stroke(cr, 1.8);
+    papered(cr, 1.8);
     cairo_move_to(cr, 62, 158);
     cairo_line_to(cr, 63, 200);
     ink_stroke(cr, 1.4);
@@ -102,21 +116,13 @@ void draw_character(cairo_t* cr) {
     cairo_line_to(cr, 97, 93);
     curve(cr, 95, 88, 94, 80, 94, 60);
     cairo_close_path(cr);
-    set_rgb(cr, PAPER);
-    cairo_fill_preserve(cr);
-    ink_stroke(cr, 2.0);
+    papered(cr, 2.0);
     // Ear.
     cairo_move_to(cr, 47, 84);
     curve(cr, 38, 80, 37, 96, 48, 98);
-    set_rgb(cr, PAPER);
-    cairo_fill_preserve(cr);
-    ink_stroke(cr, 1.6);
+    papered(cr, 1.6);
     // Eye: heavy upper lid, tall iris with two highlights, a lash below.
-    cairo_save(cr);
-    cairo_translate(cr, 77, 86);
-    cairo_scale(cr, 5.5, 7.5);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * PI);
-    cairo_restore(cr);
+    ellipse(cr, 77, 86, 5.5, 7.5);
     set_rgb(cr, INK);
     cairo_fill(cr);
     cairo_arc(cr, 75.5, 83, 2.2, 0, 2 * PI);
@@ -202,11 +208,7 @@ void draw_balloon_and_effect(cairo_t* cr) {
         ink_stroke(cr, rng.range(0.8, 1.8));
     }
     // Balloon with its tail toward the character.
-    cairo_save(cr);
-    cairo_translate(cr, 250, 48);
-    cairo_scale(cr, 62, 34);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * PI);
-    cairo_restore(cr);
+    ellipse(cr, 250, 48, 62, 34);
     cairo_move_to(cr, 206, 64);
     cairo_line_to(cr, 176, 96);
     cairo_line_to(cr, 222, 74);

@@ -66,6 +66,15 @@ struct PitchedVoice : Voice {
         filter_env = Adsr{attack, decay, sustain, release_time};
         filter_env.gate_on();
     }
+
+    // Adds a stereo pair shaped by the amplitude envelope and the velocity.
+    void add_out(float* left, float* right, const float* l, const float* r, const float* env,
+                 int n) const {
+        for (int i = 0; i < n; ++i) {
+            left[i] += float(velocity * env[i] * l[i]);
+            right[i] += float(velocity * env[i] * r[i]);
+        }
+    }
 };
 
 // A whole block of one value (a constant frequency or modulation index).
@@ -95,10 +104,7 @@ struct PadVoice : PitchedVoice {
         low_left.process(l, cut, 0.8, n);
         low_right.process(r, cut, 0.8, n);
         amp.process(env, n);
-        for (int i = 0; i < n; ++i) {
-            left[i] += float(velocity * env[i] * l[i]);
-            right[i] += float(velocity * env[i] * r[i]);
-        }
+        add_out(left, right, l, r, env, n);
     }
 };
 
@@ -162,10 +168,7 @@ struct BassVoice : PitchedVoice {
         for (int i = 0; i < n; ++i) a[i] += 0.6f * c[i]; // the sine stays unfiltered
         soft_clip(a, n, 1.4);
         amp.process(env, n);
-        for (int i = 0; i < n; ++i) {
-            left[i] += float(velocity * env[i] * a[i]);
-            right[i] += float(velocity * env[i] * a[i]);
-        }
+        add_out(left, right, a, a, env, n);
     }
 };
 
@@ -209,10 +212,7 @@ struct LeadVoice : PitchedVoice {
         low_left.process(a, cut, 0.9, n);
         low_right.process(b, cut, 0.9, n);
         amp.process(env, n);
-        for (int i = 0; i < n; ++i) {
-            left[i] += float(velocity * env[i] * a[i]);
-            right[i] += float(velocity * env[i] * b[i]);
-        }
+        add_out(left, right, a, b, env, n);
     }
 };
 
