@@ -3,8 +3,8 @@
 // video driver (software rendering, a 1024x768 desktop), read back pixel by
 // pixel. Audio runs on SDL's dummy driver.
 #include "core/numeric.h"
-#include "platform/sdl/frame_pacer.h"
-#include "platform/sdl/picture_layout.h"
+#include "platform/common/frame_pacer.h"
+#include "platform/common/picture_layout.h"
 #include "platform/sdl/sdl_music.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_video.h"
@@ -311,7 +311,7 @@ class Window : public testing::Test {
     }
 
     // Opens the platform and the shell's display on it.
-    qor::WindowHandle open(const qor::SdlSettings& settings) {
+    qor::WindowHandle open(const qor::PlayerSettings& settings) {
         std::string error;
         sdl = qor::sdl_platform_open(settings, &error);
         EXPECT_NE(sdl, nullptr) << error;
@@ -400,7 +400,7 @@ TEST_F(Window, FullScreenByDefaultWithTheShellsMode) {
 
 TEST_F(Window, WindowedAtTheLargestScaleThatFitsOrTheOneAsked) {
     struct Case {
-        qor::SdlSettings settings;
+        qor::PlayerSettings settings;
         Size window;
     };
     const Case cases[] = {
@@ -473,7 +473,7 @@ TEST_F(Window, OnlyAltEnterDoesAnythingAndItTogglesFullScreen) {
 }
 
 TEST_F(Window, SquarePixelsScaleByWholeNumbersExactly) {
-    qor::SdlSettings settings;
+    qor::PlayerSettings settings;
     settings.aspect = Aspect::Square16x10;
     ASSERT_NE(open(settings), nullptr);
     const std::vector<uint32_t> picture = block_picture();

@@ -79,7 +79,7 @@ const Platform sdl_platform = {
 
 } // namespace
 
-const Platform* sdl_platform_open(const SdlSettings& settings, std::string* error) {
+const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* error) {
     if (!open_display(error)) return nullptr;
     video_configure(settings);
     events_reset();

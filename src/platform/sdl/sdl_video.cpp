@@ -1,7 +1,7 @@
 #include "platform/sdl/sdl_video.h"
 
-#include "platform/sdl/frame_pacer.h"
-#include "platform/sdl/picture_layout.h"
+#include "platform/common/frame_pacer.h"
+#include "platform/common/picture_layout.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@ namespace qor {
 namespace {
 
 struct Video {
-    SdlSettings settings;
+    PlayerSettings settings;
     WindowProc class_procedure = nullptr;
     bool mode_set = false;
     Size canvas{0, 0}; // the accepted display mode: the picture's resolution on screen
@@ -110,7 +110,7 @@ bool create_renderer() {
 
 } // namespace
 
-void video_configure(const SdlSettings& settings) {
+void video_configure(const PlayerSettings& settings) {
     video_close();
     video.settings = settings;
 }

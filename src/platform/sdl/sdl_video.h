@@ -12,7 +12,7 @@
 
 namespace qor {
 
-void video_configure(const SdlSettings& settings);
+void video_configure(const PlayerSettings& settings);
 void video_close(); // destroys the window and forgets everything
 
 // Entries of the platform table.

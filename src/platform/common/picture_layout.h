@@ -1,10 +1,11 @@
 // Where and how the demo's picture lands on the screen: the box it fills,
 // the filter that keeps its pixels crisp, and the window sizes that fit a
 // desktop. Pure arithmetic on sizes in output pixels (drawable pixels, so
-// HiDPI screens get their full resolution), with no SDL in it.
+// HiDPI screens get their full resolution), shared by every platform that
+// shows the picture on a screen.
 #pragma once
 
-#include "platform/sdl/sdl_platform.h"
+#include "platform/common/player_settings.h"
 
 #include <cstdint>
 

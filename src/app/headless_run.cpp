@@ -1,0 +1,104 @@
+// The headless run: frame counts and last-frame hashes per timeline entry on
+// standard output, and PNG snapshots of chosen frames.
+#include "app/headless_run.h"
+
+#include "platform/headless/headless.h"
+#include "platform/headless/snapshots.h"
+#include "qor.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qor {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t SHOW_NORMAL = 1;
+
+// Frame counts and last-frame hashes per timeline entry, and the pictures of
+// each entry's first frame, the frame halfway through its duration and its
+// last frame.
+struct HeadlessReport {
+    struct Entry {
+        int64_t frames = 0;
+        uint64_t last_hash = 0;
+        std::vector<uint32_t> pictures[3]; // first, middle, last
+    };
+    std::vector<Entry> entries = std::vector<Entry>(TIMELINE_LENGTH);
+    bool keep_pictures = false;
+    uint64_t final_hash = 0;
+
+    bool loading_shown = false;
+
+    void presented(const uint32_t* pixels) {
+        // The loading picture of start-up comes before the first entry.
+        if (!loading_shown) {
+            loading_shown = true;
+            return;
+        }
+        Entry& e = entries[size_t(scene_index)];
+        ++e.frames;
+        e.last_hash = final_hash = frame_hash(pixels);
+        if (!keep_pictures) return;
+        const auto keep = [&](std::vector<uint32_t>& p) {
+            p.assign(pixels, pixels + SCREEN_WORDS);
+        };
+        if (e.frames == 1) keep(e.pictures[0]);
+        if (e.pictures[1].empty() && scene_counter >= timeline[scene_index].duration / 2)
+            keep(e.pictures[1]);
+        keep(e.pictures[2]);
+    }
+};
+
+} // namespace
+
+int run_headless(const Options& o) {
+    HeadlessReport report;
+    report.keep_pictures = !o.snapshots.empty();
+    HeadlessConfig config;
+    config.fps = o.fps;
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) { report.presented(pixels); };
+    headless_configure(config);
+    platform = &headless_platform;
+    const int32_t status = run_program(nullptr, SHOW_NORMAL);
+    if (status != 0) return status;
+
+    for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
+        const HeadlessReport::Entry& e = report.entries[size_t(i)];
+        const bool setup = timeline[i].mode == TIMING_FRAMES && timeline[i].duration == 0;
+        if (setup)
+            std::printf("entry %2d  frames %5d  set-up\n", i, 1);
+        else
+            std::printf("entry %2d  frames %5" PRId64 "  last %016" PRIx64 "\n", i, e.frames,
+                        e.last_hash);
+    }
+    std::printf("last frame %016" PRIx64 "\n", report.final_hash);
+
+    if (report.keep_pictures) {
+        std::error_code ec;
+        fs::create_directories(o.snapshots, ec);
+        for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
+            const HeadlessReport::Entry& e = report.entries[size_t(i)];
+            const char* names[3] = {"first", "middle", "last"};
+            for (int k = 0; k < 3; ++k) {
+                if (e.pictures[k].empty()) continue;
+                char name[64];
+                std::snprintf(name, sizeof name, "entry%02d_%s.png", i, names[k]);
+                std::string error;
+                if (!write_png((fs::path(o.snapshots) / name).string(), e.pictures[k].data(),
+                               &error)) {
+                    std::fprintf(stderr, "qor: %s\n", error.c_str());
+                    return 1;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace qor

@@ -1,0 +1,13 @@
+// The headless run of the command line: the whole demo on the virtual clock,
+// a report of every timeline entry on standard output and, if asked, PNG
+// snapshots. Shared by every executable that offers --headless.
+#pragma once
+
+#include "app/options.h"
+
+namespace qor {
+
+// Runs the demo with the options' rate and snapshot folder; the exit status.
+int run_headless(const Options& options);
+
+} // namespace qor

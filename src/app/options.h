@@ -1,0 +1,41 @@
+// The command line of qor, shared by every executable (Linux, Windows, the
+// web page's query string): what the user asked for, parsed without side
+// effects so that each platform decides how to show help and errors.
+#pragma once
+
+#include "platform/common/player_settings.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qor {
+
+struct Options {
+    bool headless = false;
+    int32_t fps = 60;
+    std::string snapshots; // with headless: folder for PNGs of each entry
+    std::string data_dir;  // folder that holds data/; empty: found as the program says
+    PlayerSettings player;
+};
+
+enum class OptionsAction {
+    Run,         // options are complete
+    ShowHelp,    // print usage_text(), exit 0
+    ShowVersion, // print version_text(), exit 0
+    UsageError,  // print error and usage_text(), exit 2
+};
+
+struct ParsedOptions {
+    OptionsAction action = OptionsAction::Run;
+    Options options;
+    std::string error; // UsageError: what is wrong, one line without "qor: "
+};
+
+// args are the words after the program name.
+ParsedOptions parse_options(const std::vector<std::string>& args);
+
+const char* usage_text();
+const char* version_text();
+
+} // namespace qor
