@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "qor_version.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -55,7 +57,7 @@ const char* usage_text() {
 }
 
 const char* version_text() {
-    return "qor 1.0\n";
+    return "qor " QOR_VERSION " (commit " QOR_COMMIT ")\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
