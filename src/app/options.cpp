@@ -31,7 +31,8 @@ const char* const USAGE =
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
-    "                      the program's own folder if the current one has none)\n"
+    "                      the program's own folder if the current one has none, or the\n"
+    "                      installed data of a packaged qor)\n"
     "  --help              this text\n"
     "  --version           the version\n";
 
