@@ -32,8 +32,12 @@ void enter_data_dir(const qor::Options& o, const char* argv0) {
     if (fs::is_directory("data")) return;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(argv0, ec);
-    if (!ec && fs::is_directory(exe.parent_path() / "data"))
+    if (!ec && fs::is_directory(exe.parent_path() / "data")) {
         fs::current_path(exe.parent_path(), ec);
+        return;
+    }
+    if (fs::is_directory(fs::path(QOR_INSTALLED_DATA_DIR) / "data"))
+        fs::current_path(QOR_INSTALLED_DATA_DIR, ec);
 }
 
 int run_on_display(const qor::Options& o) {

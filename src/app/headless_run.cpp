@@ -2,11 +2,14 @@
 // standard output, and PNG snapshots of chosen frames.
 #include "app/headless_run.h"
 
+#include "app/interrupt.h"
+
 #include "platform/headless/headless.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -55,6 +58,21 @@ struct HeadlessReport {
     }
 };
 
+const char* signal_name(int signal_number) {
+    switch (signal_number) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP:
+        return "SIGHUP";
+#endif
+    default:
+        return "a signal";
+    }
+}
+
 } // namespace
 
 int run_headless(const Options& o) {
@@ -63,10 +81,19 @@ int run_headless(const Options& o) {
     HeadlessConfig config;
     config.fps = o.fps;
     config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) { report.presented(pixels); };
+    config.interrupted = interrupt_requested;
+    interrupt_install();
     headless_configure(config);
     platform = &headless_platform;
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     if (status != 0) return status;
+    // Interrupted, the run ends as with a closed window; snapshots of a run
+    // that did not finish would be a partial set, so none are written.
+    if (interrupt_requested() && report.keep_pictures) {
+        std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n",
+                     signal_name(interrupt_signal()));
+        return 1;
+    }
 
     for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
         const HeadlessReport::Entry& e = report.entries[size_t(i)];
@@ -90,9 +117,14 @@ int run_headless(const Options& o) {
                 char name[64];
                 std::snprintf(name, sizeof name, "entry%02d_%s.png", i, names[k]);
                 std::string error;
-                if (!write_png((fs::path(o.snapshots) / name).string(), e.pictures[k].data(),
-                               &error)) {
+                const std::string path = (fs::path(o.snapshots) / name).string();
+                if (!write_png(path, e.pictures[k].data(), &error)) {
                     std::fprintf(stderr, "qor: %s\n", error.c_str());
+                    return 1;
+                }
+                if (interrupt_requested()) {
+                    std::fprintf(stderr, "qor: interrupted by %s; snapshots left unfinished\n",
+                                 signal_name(interrupt_signal()));
                     return 1;
                 }
             }

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "qor_version.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -29,7 +31,8 @@ const char* const USAGE =
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
-    "                      the program's own folder if the current one has none)\n"
+    "                      the program's own folder if the current one has none, or the\n"
+    "                      installed data of a packaged qor)\n"
     "  --help              this text\n"
     "  --version           the version\n";
 
@@ -55,7 +58,7 @@ const char* usage_text() {
 }
 
 const char* version_text() {
-    return "qor 1.0\n";
+    return "qor " QOR_VERSION " (commit " QOR_COMMIT ")\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {

@@ -73,6 +73,11 @@ DeviceContext window_surface(WindowHandle window) {
 }
 
 bool take_message(WindowMessage* message) {
+    if (!record.interrupted && record.window_created && config.interrupted &&
+        config.interrupted()) {
+        record.interrupted = true;
+        queue.push_front({the_window(), MSG_DESTROY, 0, 0}); // ahead of anything queued
+    }
     if (queue.empty()) return false;
     *message = queue.front();
     queue.pop_front();

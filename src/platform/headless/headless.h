@@ -23,6 +23,10 @@ struct HeadlessConfig {
     bool refuse_window_class = false;
     bool refuse_window = false;
     int64_t destroy_after_presents = -1; // the window is destroyed after that many frames
+    // Polled whenever the loop takes a message: once it returns true the
+    // window is destroyed as by the system (MSG_DESTROY, then the quit
+    // message), as when the user interrupts the run.
+    bool (*interrupted)() = nullptr;
     // The 320x200 picture of each presentation (row 0 at the top, 0x00RRGGBB)
     // and the window size it is stretched to.
     std::function<void(const uint32_t* pixels, int32_t width, int32_t height)> frame_sink;
@@ -39,6 +43,7 @@ struct HeadlessRecord {
     std::vector<int32_t> player_messages;
     std::string player_path;
     bool player_deleted = false;
+    bool interrupted = false; // the window was destroyed because interrupted() said so
 };
 
 extern const Platform headless_platform;
