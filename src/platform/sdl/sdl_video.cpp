@@ -4,6 +4,7 @@
 #include "platform/sdl/sdl_clock.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qor {
 
@@ -13,8 +14,11 @@ struct Video {
     PlayerSettings settings;
     WindowProc class_procedure = nullptr;
     bool mode_set = false;
-    Size canvas{0, 0}; // the accepted display mode: the picture's resolution on screen
-    Size windowed{0, 0};
+    Size canvas{0, 0};           // the accepted display mode: the picture's resolution on screen
+    Size windowed{0, 0};         // the window's size out of full screen, in points
+    SDL_Point windowed_at{0, 0}; // and its place, once the user had it as a window
+    bool placed_by_user = false; // windowed_at holds where the window was
+    bool scale_told = false;     // the note that --scale was too large is given
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     int32_t max_texture = 0;
@@ -145,24 +149,56 @@ int32_t sdl_change_display_mode(const DisplayModeRequest* request, uint32_t) {
     return DISPLAY_CHANGE_OK;
 }
 
+namespace {
+
+// The window out of full screen: the scale the user asked for (or the
+// largest) that fits, with the window manager's frame, in the desktop's
+// usable area (without panels and docks), centred there. The frame is known
+// only once the window is on the screen; before that it counts as none.
+SDL_Rect windowed_place() {
+    SDL_Rect usable = {0, 0, 0, 0};
+    const int display = video.window ? std::max(0, SDL_GetWindowDisplayIndex(video.window)) : 0;
+    SDL_GetDisplayUsableBounds(display, &usable);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (video.window && SDL_GetWindowBordersSize(video.window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const Size room = {usable.w - left - right, usable.h - top - bottom};
+    const int32_t fits = largest_window_scale(room, video.canvas, video.settings.aspect);
+    const int32_t asked = video.settings.window_scale;
+    const int32_t n = asked > 0 ? std::min(asked, fits) : fits;
+    if (asked > n && !video.scale_told) {
+        const Size big = window_size(video.canvas, asked, video.settings.aspect);
+        std::fprintf(stderr,
+                     "qor: --scale %d makes a %dx%d window, larger than the desktop's %dx%d; "
+                     "using --scale %d\n",
+                     asked, big.w, big.h, room.w, room.h, n);
+        video.scale_told = true;
+    }
+    const Size size = window_size(video.canvas, n, video.settings.aspect);
+    return {usable.x + left + (room.w - size.w) / 2, usable.y + top + (room.h - size.h) / 2, size.w,
+            size.h};
+}
+
+void place_windowed() {
+    const SDL_Rect place = windowed_place();
+    video.windowed = {place.w, place.h};
+    SDL_SetWindowSize(video.window, place.w, place.h);
+    SDL_SetWindowPosition(video.window, place.x, place.y);
+}
+
+} // namespace
+
 WindowHandle sdl_create_window(uint32_t, const char*, const char* title, uint32_t, int32_t, int32_t,
                                int32_t width, int32_t height, void*) {
     if (video.window || width < 1 || height < 1) return nullptr;
     // Without an accepted mode the window's own size is the canvas.
     if (!video.mode_set) video.canvas = {width, height};
 
-    SDL_Rect desktop = {0, 0, 0, 0};
-    SDL_GetDisplayUsableBounds(0, &desktop);
-    const int32_t n =
-        video.settings.window_scale > 0
-            ? video.settings.window_scale
-            : largest_window_scale({desktop.w, desktop.h}, video.canvas, video.settings.aspect);
-    video.windowed = window_size(video.canvas, n, video.settings.aspect);
+    SDL_Rect place = windowed_place();
+    video.windowed = {place.w, place.h};
     video.fullscreen = video.settings.fullscreen;
 
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
-    SDL_Rect place = {int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), video.windowed.w,
-                      video.windowed.h};
     if (video.fullscreen) {
         // Covering the whole display even where no window manager resizes
         // full-screen windows.
@@ -186,6 +222,8 @@ void sdl_hide_cursor() {
 void sdl_show_window(WindowHandle window, int32_t) {
     if (window != handle_of_video() || !video.window) return;
     SDL_ShowWindow(video.window);
+    // Now that the window manager framed it, the frame must fit too.
+    if (!video.fullscreen) place_windowed();
     SDL_RaiseWindow(video.window);
     video_redraw();
 }
@@ -243,11 +281,19 @@ void video_toggle_fullscreen() {
     if (!video_window_shown()) return;
     video.fullscreen = !video.fullscreen;
     if (video.fullscreen) {
+        // Back out of full screen, the window returns as the user left it.
+        SDL_GetWindowSize(video.window, &video.windowed.w, &video.windowed.h);
+        SDL_GetWindowPosition(video.window, &video.windowed_at.x, &video.windowed_at.y);
+        video.placed_by_user = true;
         SDL_SetWindowFullscreen(video.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(video.window, 0);
-        SDL_SetWindowSize(video.window, video.windowed.w, video.windowed.h);
-        SDL_SetWindowPosition(video.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        if (video.placed_by_user) {
+            SDL_SetWindowSize(video.window, video.windowed.w, video.windowed.h);
+            SDL_SetWindowPosition(video.window, video.windowed_at.x, video.windowed_at.y);
+        } else {
+            place_windowed();
+        }
     }
     video_redraw();
 }
