@@ -5,6 +5,7 @@
 #include "core/numeric.h"
 #include "platform/common/frame_pacer.h"
 #include "platform/common/picture_layout.h"
+#include "platform/common/picture_scale.h"
 #include "platform/sdl/sdl_music.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_video.h"
@@ -139,6 +140,89 @@ TEST(PictureLayout, WindowScaleThatFitsTheDesktop) {
         const int32_t n = qor::largest_window_scale(t.desktop, SOURCE, t.aspect);
         EXPECT_EQ(n, t.n);
         EXPECT_EQ(qor::window_size(SOURCE, n, t.aspect), t.window);
+    }
+}
+
+// --- The picture scaled by the CPU
+
+// Noise: every pixel different from its neighbours, all channels busy.
+std::vector<uint32_t> noise_picture() {
+    std::vector<uint32_t> p(qor::SCREEN_WORDS);
+    uint32_t x = 12345;
+    for (uint32_t& w : p) {
+        x = x * 1664525u + 1013904223u;
+        w = x >> 8;
+    }
+    return p;
+}
+
+TEST(PictureScale, RowCopiesMatchThePlainFormBitForBit) {
+    struct Case {
+        const char* what;
+        Size output, canvas, dst;
+        Aspect aspect;
+        ScaleFilter filter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"4:3 sharp on 1080p", {1920, 1080}, SOURCE, SOURCE, Aspect::Crt4x3, ScaleFilter::Auto},
+        {"16:10 whole 5x", {1920, 1080}, SOURCE, SOURCE, Aspect::Square16x10, ScaleFilter::Auto},
+        {"linear", {1366, 768}, SOURCE, SOURCE, Aspect::Crt4x3, ScaleFilter::Linear},
+        {"shrunk below the source", {300, 200}, SOURCE, SOURCE, Aspect::Crt4x3, ScaleFilter::Auto},
+        {"the 640x480 mode's picture overhangs the box", {1280, 960}, {640, 480}, {800, 500},
+         Aspect::Crt4x3, ScaleFilter::Auto},
+        {"a mode the picture does not fill", {1024, 768}, {640, 480}, SOURCE, Aspect::Crt4x3,
+         ScaleFilter::Sharp},
+    };
+    // clang-format on
+    const std::vector<uint32_t> src = noise_picture();
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        const PresentPlan plan =
+            qor::plan_presentation(t.output, t.canvas, t.dst, SOURCE, t.aspect, t.filter, 0);
+        qor::PictureScaler scaler;
+        qor::scaler_prepare(&scaler, plan, SOURCE);
+        const int32_t pitch = plan.box.w + 3;
+        std::vector<uint32_t> fast(size_t(pitch) * size_t(plan.box.h), 0xDEADBEEF);
+        std::vector<uint32_t> plain = fast;
+        qor::scale_to_box(&scaler, src.data(), fast.data(), pitch);
+        qor::scale_to_box_plain(scaler, src.data(), plain.data(), pitch);
+        ASSERT_EQ(fast, plain);
+        EXPECT_EQ(fast[size_t(pitch) - 1], 0xDEADBEEF) << "nothing past the box's width";
+    }
+}
+
+TEST(PictureScale, SamplesOfEachMethod) {
+    // One axis of 4 source pixels onto 10 (Nearest and Linear) or through
+    // an enlargement of 12 (Sharp): which source pixel, and the weight of
+    // the next one.
+    struct Case {
+        ScaleMethod method;
+        Size intermediate;
+        std::vector<int32_t> index;
+        std::vector<uint32_t> weight;
+    };
+    // Centres at (i + 0.5) * 0.4 source pixels; Linear blends around the
+    // centre less half a pixel, Sharp the same in pixels of the enlargement
+    // (each source pixel 3 wide), where only i = 2 and 7 straddle an edge.
+    // clang-format off
+    const Case cases[] = {
+        {ScaleMethod::Nearest, {}, {0, 0, 1, 1, 1, 2, 2, 3, 3, 3}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {ScaleMethod::Linear, {}, {0, 0, 0, 0, 1, 1, 2, 2, 2, 3},
+         {0, 25, 128, 230, 76, 179, 25, 128, 230, 0}},
+        {ScaleMethod::Sharp, {12, 12}, {0, 0, 0, 1, 1, 2, 2, 2, 3, 3},
+         {0, 0, 128, 0, 0, 0, 0, 128, 0, 0}},
+    };
+    // clang-format on
+    for (const Case& t : cases) {
+        PresentPlan plan{};
+        plan.box = plan.picture = {0, 0, 10, 10};
+        plan.method = t.method;
+        plan.intermediate = t.intermediate;
+        qor::PictureScaler scaler;
+        qor::scaler_prepare(&scaler, plan, {4, 4});
+        EXPECT_EQ(scaler.columns.index, t.index) << int(t.method);
+        EXPECT_EQ(scaler.columns.weight, t.weight) << int(t.method);
     }
 }
 
