@@ -1,5 +1,5 @@
 // qor: the command line on Linux. Plays the demo full screen with its music
-// (SDL2), or headless on a virtual clock for tests and review.
+// (SDL2), headless on a virtual clock for tests and review, or to a video.
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "platform/sdl/sdl_platform.h"
@@ -40,14 +40,14 @@ void enter_data_dir(const qor::Options& o, const char* argv0) {
         fs::current_path(QOR_INSTALLED_DATA_DIR, ec);
 }
 
-int run_on_display(const qor::Options& o) {
+int run_on_display(const qor::Options& o, const char* argv0) {
     std::string error;
     const qor::Platform* sdl = qor::sdl_platform_open(o.player, &error);
     if (!sdl) {
         std::fprintf(stderr,
-                     "qor: %s\nqor: no display to play on; run 'qor --headless' to play the "
-                     "demo without one\n",
-                     error.c_str());
+                     "qor: %s\nqor: no display to play on; to make a video of the demo "
+                     "instead, run:\n  %s --capture demo.mp4\n",
+                     error.c_str(), argv0);
         return 1;
     }
     qor::platform = sdl;
@@ -74,7 +74,16 @@ int main(int argc, char** argv) {
     case qor::OptionsAction::Run:
         break;
     }
-    enter_data_dir(parsed.options, argv[0]);
-    return parsed.options.headless ? qor::run_headless(parsed.options)
-                                   : run_on_display(parsed.options);
+    // Files the user names are relative to the folder qor was started in.
+    qor::Options options = parsed.options;
+    std::error_code ec;
+    for (std::string* path :
+         {&options.capture_settings.output, &options.capture_settings.frames_dir})
+        if (!path->empty()) *path = fs::absolute(*path, ec).string();
+    if (options.capture_settings.ffmpeg.find('/') != std::string::npos)
+        options.capture_settings.ffmpeg =
+            fs::absolute(options.capture_settings.ffmpeg, ec).string();
+    enter_data_dir(options, argv[0]);
+    if (options.capture) return qor::run_capture_command(options);
+    return options.headless ? qor::run_headless(options) : run_on_display(options, argv[0]);
 }

@@ -9,7 +9,6 @@
 #include "qor.h"
 
 #include <cinttypes>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -58,22 +57,18 @@ struct HeadlessReport {
     }
 };
 
-const char* signal_name(int signal_number) {
-    switch (signal_number) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-#ifdef SIGHUP
-    case SIGHUP:
-        return "SIGHUP";
-#endif
-    default:
-        return "a signal";
-    }
+const char* interrupted_by() {
+    return interrupt_requested() ? interrupt_signal_name(interrupt_signal()) : nullptr;
 }
 
 } // namespace
+
+int run_capture_command(const Options& o) {
+    CaptureSettings settings = o.capture_settings;
+    settings.interrupted = interrupted_by;
+    interrupt_install();
+    return run_capture(settings);
+}
 
 int run_headless(const Options& o) {
     HeadlessReport report;
@@ -91,7 +86,7 @@ int run_headless(const Options& o) {
     // that did not finish would be a partial set, so none are written.
     if (interrupt_requested() && report.keep_pictures) {
         std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n",
-                     signal_name(interrupt_signal()));
+                     interrupt_signal_name(interrupt_signal()));
         return 1;
     }
 
@@ -124,7 +119,7 @@ int run_headless(const Options& o) {
                 }
                 if (interrupt_requested()) {
                     std::fprintf(stderr, "qor: interrupted by %s; snapshots left unfinished\n",
-                                 signal_name(interrupt_signal()));
+                                 interrupt_signal_name(interrupt_signal()));
                     return 1;
                 }
             }

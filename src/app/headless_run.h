@@ -10,4 +10,8 @@ namespace qor {
 // Runs the demo with the options' rate and snapshot folder; the exit status.
 int run_headless(const Options& options);
 
+// Runs --capture or --frames with the options' settings, stopped by SIGINT,
+// SIGTERM or SIGHUP; the exit status. Paths in the settings are absolute.
+int run_capture_command(const Options& options);
+
 } // namespace qor
