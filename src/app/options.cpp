@@ -32,7 +32,7 @@ const char* const USAGE =
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
-    "                      (H.264 and AAC), .mkv (H.264 and AAC) or .webm (VP9 and\n"
+    "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
     "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
     "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
     "                      320 wide\n"

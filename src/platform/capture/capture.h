@@ -6,11 +6,11 @@
 // 1 / (1000 * D) s. A picture is on the screen from the clock reading right
 // after its presentation until the next one; the video starts when the first
 // picture (the loading picture) appears, and video frame j, at j / F s, shows
-// the last picture on screen at or before that time. The last picture lasts
-// one demo frame. The frames go as raw 320x200 words (0x00RRGGBB, bytes
-// B G R 0) through a pipe to an ffmpeg child process, which scales, encodes
-// and muxes the soundtrack from the moment the player was told to play it to
-// the moment it was told to stop.
+// the last picture on screen at or before that time. The video ends with the
+// demo, and no sooner than one demo frame after the last picture. The frames go as raw 320x200
+// words (0x00RRGGBB, bytes B G R 0) through a pipe to an ffmpeg child process, which scales,
+// encodes and muxes the soundtrack from the moment the player was told to play it to the moment it
+// was told to stop.
 #pragma once
 
 #include "platform/common/picture_layout.h"
@@ -26,7 +26,7 @@ namespace qor {
 enum class Container { Unknown, Mp4, Matroska, WebM };
 
 // By the file's extension, case-insensitive: .mp4 (H.264 + AAC), .mkv
-// (H.264 + AAC), .webm (VP9 + Opus).
+// (H.264 + FLAC), .webm (VP9 + Opus).
 Container container_for_path(const std::string& path);
 
 struct CaptureSettings {

@@ -8,6 +8,7 @@
 #include "platform/headless/headless.h"
 #include "qor.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qor {

@@ -159,7 +159,9 @@ bool make_temp_file(const fs::path& final_path, std::string* temp, std::string* 
 }
 
 const char* codecs_text(Container c) {
-    return c == Container::WebM ? "VP9 and Opus" : "H.264 and AAC";
+    return c == Container::WebM       ? "VP9 and Opus"
+           : c == Container::Matroska ? "H.264 and FLAC"
+                                      : "H.264 and AAC";
 }
 
 int capture_video(const CaptureSettings& s) {

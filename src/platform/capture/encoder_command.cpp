@@ -56,7 +56,11 @@ std::string video_filter(const CaptureSettings& s) {
     const PresentPlan plan =
         plan_presentation(frame, SOURCE, SOURCE, SOURCE, s.aspect, s.filter, 0);
     const std::string picture = size_text(plan.picture.w, plan.picture.h, ':');
-    std::string f = "[0:v]";
+    // To Y'CbCr (BT.709, limited range) at the source size first: scaling
+    // planar 8-bit pictures costs ffmpeg a third of scaling RGB words, and
+    // the linear step gives the same result in either, the conversion being
+    // affine.
+    std::string f = "[0:v]scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,";
     switch (plan.method) {
     case ScaleMethod::Nearest:
         f += "scale=" + picture + ":flags=neighbor";
@@ -69,14 +73,10 @@ std::string video_filter(const CaptureSettings& s) {
              ":flags=neighbor,scale=" + picture + ":flags=bilinear";
         break;
     }
-    // The RGB to YUV step rides on the last scale when the picture fills the
-    // frame; otherwise the borders are added first, black, in RGB.
     if (plan.picture.w != frame.w || plan.picture.h != frame.h)
         f += ",pad=" + size_text(frame.w, frame.h, ':') + ":" +
-             size_text(plan.picture.x, plan.picture.y, ':') + ":black,scale=";
-    else
-        f += ":";
-    f += "out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=1[v]";
+             size_text(plan.picture.x, plan.picture.y, ':') + ":black";
+    f += ",format=yuv420p,setsar=1[v]";
     return f;
 }
 
@@ -113,12 +113,11 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
         a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
     a.insert(a.end(), {"-r", fps, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                        "bt709", "-color_range", "tv"});
-    if (sound) {
-        if (webm)
-            a.insert(a.end(), {"-c:a", "libopus", "-b:a", "192k"});
-        else
-            a.insert(a.end(), {"-c:a", "aac", "-b:a", "256k"});
-    }
+    // Matroska carries no encoder delay for AAC, so players would start
+    // its sound 1024 samples late; it gets lossless FLAC, which has none.
+    if (sound && webm) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "192k"});
+    if (sound && container == Container::Matroska) a.insert(a.end(), {"-c:a", "flac"});
+    if (sound && container == Container::Mp4) a.insert(a.end(), {"-c:a", "aac", "-b:a", "256k"});
     if (container == Container::Mp4) a.insert(a.end(), {"-movflags", "+faststart"});
     a.insert(a.end(), {"-f",
                        container == Container::Mp4 ? "mp4"
