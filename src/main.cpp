@@ -64,25 +64,19 @@ int main(int argc, char** argv) {
     switch (parsed.action) {
     case qor::OptionsAction::ShowHelp:
         std::fputs(qor::usage_text(), stdout);
-        return 0;
+        return qor::finish_standard_output(0);
     case qor::OptionsAction::ShowVersion:
         std::fputs(qor::version_text(), stdout);
-        return 0;
+        return qor::finish_standard_output(0);
     case qor::OptionsAction::UsageError:
         std::fprintf(stderr, "qor: %s\n\n%s", parsed.error.c_str(), qor::usage_text());
         return 2;
     case qor::OptionsAction::Run:
         break;
     }
-    // Files the user names are relative to the folder qor was started in.
     qor::Options options = parsed.options;
     std::error_code ec;
-    for (std::string* path :
-         {&options.capture_settings.output, &options.capture_settings.frames_dir})
-        if (!path->empty()) *path = fs::absolute(*path, ec).string();
-    if (options.capture_settings.ffmpeg.find('/') != std::string::npos)
-        options.capture_settings.ffmpeg =
-            fs::absolute(options.capture_settings.ffmpeg, ec).string();
+    qor::resolve_paths(&options, fs::current_path(ec).string());
     enter_data_dir(options, argv[0]);
     if (options.capture) return qor::run_capture_command(options);
     return options.headless ? qor::run_headless(options) : run_on_display(options, argv[0]);

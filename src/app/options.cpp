@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace qor {
 
 namespace {
+
+constexpr int32_t HEADLESS_MAX_FPS = 1000;
 
 const char* const USAGE =
     "usage: qor [options]\n"
@@ -27,7 +30,7 @@ const char* const USAGE =
     "  --fps N             frames per second; 0 draws as fast as the machine allows\n"
     "                      (default 60)\n"
     "  --headless          run without a display on a virtual clock at --fps frames per\n"
-    "                      second (1 or more); prints each timeline entry's frame count\n"
+    "                      second (1 to 1000); prints each timeline entry's frame count\n"
     "                      and the hash of its last frame\n"
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
@@ -46,7 +49,8 @@ const char* const USAGE =
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
     "  --quiet             with --capture or --frames: no progress on standard error\n"
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
-    "                      the program's own folder if the current one has none)\n"
+    "                      the program's own folder if the current one has none, or the\n"
+    "                      installed data of a packaged qor)\n"
     "  --help              this text\n"
     "  --version           the version\n";
 
@@ -138,6 +142,17 @@ const char* usage_text() {
     return USAGE;
 }
 
+void resolve_paths(Options* o, const std::string& base) {
+    CaptureSettings& c = o->capture_settings;
+    std::string* const paths[] = {&o->snapshots, &o->data_dir, &c.output, &c.frames_dir};
+    for (std::string* path : paths)
+        if (!path->empty() && std::filesystem::path(*path).is_relative())
+            *path = (std::filesystem::path(base) / *path).string();
+    // A program named without a folder is looked up on PATH.
+    if (c.ffmpeg.find('/') != std::string::npos && std::filesystem::path(c.ffmpeg).is_relative())
+        c.ffmpeg = (std::filesystem::path(base) / c.ffmpeg).string();
+}
+
 const char* version_text() {
     return "qor " QOR_VERSION " (commit " QOR_COMMIT ")\n";
 }
@@ -203,7 +218,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return fail("unknown option '" + arg + "'");
         }
     }
-    if (o.headless && o.fps < 1) return fail("--headless needs --fps of 1 or more");
+    // Virtual time: at 100000 fps the 200 s demo is 20 million frames, an
+    // hour of work with nothing shown.
+    if (o.headless && (o.fps < 1 || o.fps > HEADLESS_MAX_FPS))
+        return fail("--headless takes --fps from 1 to " + std::to_string(HEADLESS_MAX_FPS) +
+                    ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
     if (const std::string why = finish_capture(&o); !why.empty()) return fail(why);
     o.player.fps = o.fps;
