@@ -74,7 +74,11 @@ int main(int argc, char** argv) {
     case qor::OptionsAction::Run:
         break;
     }
-    enter_data_dir(parsed.options, argv[0]);
-    return parsed.options.headless ? qor::run_headless(parsed.options)
-                                   : run_on_display(parsed.options);
+    // Files the run writes are named relative to where qor was started, not
+    // to the data folder it moves into.
+    qor::Options options = parsed.options;
+    for (std::string* out : {&options.snapshots, &options.frame_hashes})
+        if (!out->empty()) *out = fs::absolute(*out).string();
+    enter_data_dir(options, argv[0]);
+    return options.headless ? qor::run_headless(options) : run_on_display(options);
 }

@@ -30,6 +30,8 @@ const char* const USAGE =
     "                      and the hash of its last frame\n"
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
+    "  --frame-hashes FILE with --headless: write one line 'SEQ ENTRY HASH' per presented\n"
+    "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n"
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
     "                      the program's own folder if the current one has none, or the\n"
     "                      installed data of a packaged qor)\n"
@@ -78,7 +80,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return true;
         };
         const bool takes_value = arg == "--fps" || arg == "--snapshots" || arg == "--data-dir" ||
-                                 arg == "--scale" || arg == "--aspect" || arg == "--filter";
+                                 arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
+                                 arg == "--filter";
         if (takes_value && !value()) return fail(arg + " needs a value");
         if (arg == "--help") {
             r.action = OptionsAction::ShowHelp;
@@ -92,6 +95,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!parse_count(arg, v, 0, &o.fps, &r.error)) return fail(r.error);
         } else if (arg == "--snapshots") {
             o.snapshots = v;
+        } else if (arg == "--frame-hashes") {
+            o.frame_hashes = v;
         } else if (arg == "--data-dir") {
             o.data_dir = v;
         } else if (arg == "--window") {
@@ -120,6 +125,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     }
     if (o.headless && o.fps < 1) return fail("--headless needs --fps of 1 or more");
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
+    if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
     o.player.fps = o.fps;
     return r;
 }
