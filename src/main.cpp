@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
     switch (parsed.action) {
     case qor::OptionsAction::ShowHelp:
         std::fputs(qor::usage_text(), stdout);
-        return 0;
+        return qor::finish_standard_output(0);
     case qor::OptionsAction::ShowVersion:
         std::fputs(qor::version_text(), stdout);
-        return 0;
+        return qor::finish_standard_output(0);
     case qor::OptionsAction::UsageError:
         std::fprintf(stderr, "qor: %s\n\n%s", parsed.error.c_str(), qor::usage_text());
         return 2;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -59,31 +60,48 @@ bool catches(pid_t pid, int signal_number) {
     return false;
 }
 
-// Runs QOR_EXE with args, standard output and error to files in dir; with
-// signal_number, sends it once the program has installed its handler.
-Finished run_qor(const std::vector<std::string>& args, const fs::path& dir, int signal_number = 0) {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+// How the real program is started: its words, a signal to send once it has
+// installed its handler, where standard output goes ("" for a file in the
+// scratch folder) and the largest file it may write (RLIMIT_FSIZE; 0: no
+// limit), which makes a write fail as on a full disk.
+struct Launch {
+    std::vector<std::string> args;
+    int signal_number = 0;
+    std::string stdout_path;
+    rlim_t file_size_limit = 0;
+};
+
+Finished run_qor(const Launch& launch, const fs::path& dir) {
+    const fs::path out =
+        launch.stdout_path.empty() ? dir / "stdout.txt" : fs::path(launch.stdout_path);
+    const fs::path err = dir / "stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(o, 1);
         dup2(e, 2);
+        if (launch.file_size_limit) {
+            signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+            const rlimit limit = {launch.file_size_limit, launch.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv = {const_cast<char*>(QOR_EXE)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(QOR_EXE, argv.data());
         _exit(127);
     }
     int raw = 0;
-    if (signal_number) {
-        while (!catches(pid, signal_number) && waitpid(pid, &raw, WNOHANG) == 0) usleep(1000);
-        kill(pid, signal_number);
+    if (launch.signal_number) {
+        while (!catches(pid, launch.signal_number) && waitpid(pid, &raw, WNOHANG) == 0)
+            usleep(1000);
+        kill(pid, launch.signal_number);
     }
     waitpid(pid, &raw, 0);
     Finished f;
     f.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    f.out = read_whole(out);
+    if (launch.stdout_path.empty()) f.out = read_whole(out);
     f.err = read_whole(err);
     return f;
 }
@@ -112,9 +130,11 @@ TEST(Faults, SignalDuringHeadlessRunShutsDownInOrder) {
     for (const Case& c : cases) {
         const ScratchDir dir("signal");
         const fs::path shots = dir.path / "shots";
-        std::vector<std::string> args = {"--headless"};
-        if (c.snapshots) args.insert(args.end(), {"--snapshots", shots.string()});
-        const Finished f = run_qor(args, dir.path, c.signal_number);
+        Launch launch;
+        launch.args = {"--headless"};
+        if (c.snapshots) launch.args.insert(launch.args.end(), {"--snapshots", shots.string()});
+        launch.signal_number = c.signal_number;
+        const Finished f = run_qor(launch, dir.path);
         EXPECT_EQ(f.status, c.status) << strsignal(c.signal_number) << ": " << f.err;
         EXPECT_NE(f.err.find(c.message), std::string::npos) << f.err;
         if (!c.snapshots) {
@@ -142,6 +162,76 @@ TEST(Faults, InterruptedPlatformDestroysTheWindowOnce) {
     EXPECT_EQ(r.player_messages.back(), qor::PLAYER_STOP);
     EXPECT_TRUE(r.player_deleted);
     EXPECT_EQ(qor::screen_buffers[0], nullptr);
+}
+
+// Standard output on a full device: the report was lost and the run
+// exited 0.
+TEST(Faults, ReportToAFullDeviceFailsTheRun) {
+    const ScratchDir dir("full");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--headless"}, {"--help"}, {"--version"}}) {
+        Launch launch;
+        launch.args = args;
+        launch.stdout_path = "/dev/full";
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 1) << args[0];
+        EXPECT_EQ(f.err, "qor: standard output: No space left on device\n") << args[0];
+    }
+}
+
+// Snapshots on a full disk exited 0 with a truncated PNG. Now the run fails
+// naming the picture and the cause, the pictures written before it are
+// whole, and nothing half-written is left.
+TEST(Faults, SnapshotOnAFullDiskNamesTheFileAndLeavesNoTruncatedPicture) {
+    const ScratchDir dir("full_disk");
+    const fs::path shots = dir.path / "shots";
+    Launch launch;
+    launch.args = {"--headless", "--snapshots", shots.string()};
+    launch.file_size_limit = 60000; // a few pictures fit
+    const Finished f = run_qor(launch, dir.path);
+    EXPECT_EQ(f.status, 1) << f.err;
+    EXPECT_NE(f.err.find(shots.string() + "/entry"), std::string::npos) << f.err;
+    EXPECT_NE(f.err.find(".png: File too large\n"), std::string::npos) << f.err;
+    size_t whole = 0;
+    for (const auto& e : fs::directory_iterator(shots)) {
+        EXPECT_EQ(e.path().extension(), ".png") << e.path() << " left behind";
+        const std::string png = read_whole(e.path());
+        EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << e.path() << " is truncated";
+        ++whole;
+    }
+    EXPECT_GT(whole, 0u);
+}
+
+// A snapshot folder that could not be made was reported only after the run.
+TEST(Faults, UnmakeableSnapshotFolderIsReportedBeforeTheRun) {
+    const ScratchDir dir("folder");
+    std::ofstream(dir.path / "plain") << "a file, not a folder";
+    for (const fs::path& folder : {dir.path / "plain", dir.path / "plain" / "shots"}) {
+        Launch launch;
+        launch.args = {"--headless", "--snapshots", folder.string()};
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 1);
+        EXPECT_NE(f.err.find("qor: --snapshots " + folder.string() + ": cannot make the folder: "),
+                  std::string::npos)
+            << f.err;
+        EXPECT_EQ(f.out, "") << "no frame was run";
+    }
+}
+
+// --headless --fps 100000 ran for about an hour with nothing on the screen.
+TEST(Faults, HeadlessFrameRateOutsideOneToAThousandIsAUsageError) {
+    const ScratchDir dir("fps");
+    for (const char* fps : {"1001", "100000", "0"}) {
+        Launch launch;
+        launch.args = {"--headless", "--fps", fps};
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 2) << fps;
+        EXPECT_EQ(f.err.rfind(std::string("qor: --headless takes --fps from 1 to 1000, not ") +
+                                  fps + "\n",
+                              0),
+                  0u)
+            << f.err;
+    }
 }
 
 } // namespace

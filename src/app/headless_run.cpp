@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace qor {
@@ -96,7 +97,27 @@ const char* signal_name(int signal_number) {
 
 } // namespace
 
+int finish_standard_output(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return 1;
+}
+
 int run_headless(const Options& o) {
+    // The snapshot folder is made before the run, so that one that cannot be
+    // made is said at once and not after minutes of frames.
+    if (!o.snapshots.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.snapshots, ec);
+        if (!ec && !fs::is_directory(o.snapshots, ec))
+            ec = std::make_error_code(std::errc::not_a_directory);
+        if (ec) {
+            std::fprintf(stderr, "qor: --snapshots %s: cannot make the folder: %s\n",
+                         o.snapshots.c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
     HeadlessReport report;
     report.keep_pictures = !o.snapshots.empty();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(nullptr, std::fclose);
@@ -151,10 +172,10 @@ int run_headless(const Options& o) {
                         e.last_hash);
     }
     std::printf("last frame %016" PRIx64 "\n", report.final_hash);
+    // The report is the run's result: a write that failed is a failed run.
+    if (finish_standard_output(0) != 0) return 1;
 
     if (report.keep_pictures) {
-        std::error_code ec;
-        fs::create_directories(o.snapshots, ec);
         for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
             const HeadlessReport::Entry& e = report.entries[size_t(i)];
             const char* names[3] = {"first", "middle", "last"};

@@ -9,6 +9,8 @@ namespace qor {
 
 namespace {
 
+constexpr int32_t HEADLESS_MAX_FPS = 1000;
+
 const char* const USAGE =
     "usage: qor [options]\n"
     "\n"
@@ -26,7 +28,7 @@ const char* const USAGE =
     "  --fps N             frames per second; 0 draws as fast as the machine allows\n"
     "                      (default 60)\n"
     "  --headless          run without a display on a virtual clock at --fps frames per\n"
-    "                      second (1 or more); prints each timeline entry's frame count\n"
+    "                      second (1 to 1000); prints each timeline entry's frame count\n"
     "                      and the hash of its last frame\n"
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
@@ -123,7 +125,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return fail("unknown option '" + arg + "'");
         }
     }
-    if (o.headless && o.fps < 1) return fail("--headless needs --fps of 1 or more");
+    // Virtual time: at 100000 fps the 200 s demo is 20 million frames, an
+    // hour of work with nothing shown.
+    if (o.headless && (o.fps < 1 || o.fps > HEADLESS_MAX_FPS))
+        return fail("--headless takes --fps from 1 to " + std::to_string(HEADLESS_MAX_FPS) +
+                    ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
     if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
     o.player.fps = o.fps;
