@@ -74,11 +74,9 @@ int main(int argc, char** argv) {
     case qor::OptionsAction::Run:
         break;
     }
-    // Files the run writes are named relative to where qor was started, not
-    // to the data folder it moves into.
     qor::Options options = parsed.options;
-    for (std::string* out : {&options.snapshots, &options.frame_hashes})
-        if (!out->empty()) *out = fs::absolute(*out).string();
+    std::error_code ec;
+    qor::resolve_paths(&options, fs::current_path(ec).string());
     enter_data_dir(options, argv[0]);
     return options.headless ? qor::run_headless(options) : run_on_display(options);
 }
