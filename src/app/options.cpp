@@ -34,6 +34,8 @@ const char* const USAGE =
     "                      and the hash of its last frame\n"
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
+    "  --frame-hashes FILE with --headless: write one line 'SEQ ENTRY HASH' per presented\n"
+    "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n"
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
     "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
     "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
@@ -144,7 +146,8 @@ const char* usage_text() {
 
 void resolve_paths(Options* o, const std::string& base) {
     CaptureSettings& c = o->capture_settings;
-    std::string* const paths[] = {&o->snapshots, &o->data_dir, &c.output, &c.frames_dir};
+    std::string* const paths[] = {&o->snapshots, &o->data_dir, &o->frame_hashes, &c.output,
+                                  &c.frames_dir};
     for (std::string* path : paths)
         if (!path->empty() && std::filesystem::path(*path).is_relative())
             *path = (std::filesystem::path(base) / *path).string();
@@ -174,9 +177,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return true;
         };
         const bool takes_value = arg == "--fps" || arg == "--snapshots" || arg == "--data-dir" ||
-                                 arg == "--scale" || arg == "--aspect" || arg == "--filter" ||
-                                 arg == "--capture" || arg == "--frames" || arg == "--size" ||
-                                 arg == "--demo-fps" || arg == "--until" || arg == "--ffmpeg";
+                                 arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
+                                 arg == "--filter" || arg == "--capture" || arg == "--frames" ||
+                                 arg == "--size" || arg == "--demo-fps" || arg == "--until" ||
+                                 arg == "--ffmpeg";
         if (takes_value && !value()) return fail(arg + " needs a value");
         if (arg == "--help") {
             r.action = OptionsAction::ShowHelp;
@@ -190,6 +194,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!parse_count(arg, v, 0, &o.fps, &r.error)) return fail(r.error);
         } else if (arg == "--snapshots") {
             o.snapshots = v;
+        } else if (arg == "--frame-hashes") {
+            o.frame_hashes = v;
         } else if (arg == "--data-dir") {
             o.data_dir = v;
         } else if (arg == "--window") {
@@ -224,6 +230,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         return fail("--headless takes --fps from 1 to " + std::to_string(HEADLESS_MAX_FPS) +
                     ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
+    if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
     if (const std::string why = finish_capture(&o); !why.empty()) return fail(why);
     o.player.fps = o.fps;
     return r;
