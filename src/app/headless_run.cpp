@@ -153,7 +153,7 @@ int run_headless(const Options& o) {
     // The list of frame hashes of an interrupted run stops short of the end.
     if (interrupt_requested() && report.frame_hashes) {
         std::fprintf(stderr, "qor: interrupted by %s; %s holds only the frames shown before\n",
-                     signal_name(interrupt_signal()), o.frame_hashes.c_str());
+                     interrupt_signal_name(interrupt_signal()), o.frame_hashes.c_str());
         return 1;
     }
 
