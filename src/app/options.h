@@ -3,6 +3,7 @@
 // effects so that each platform decides how to show help and errors.
 #pragma once
 
+#include "platform/capture/capture.h"
 #include "platform/common/player_settings.h"
 
 #include <cstdint>
@@ -14,9 +15,15 @@ namespace qor {
 struct Options {
     bool headless = false;
     int32_t fps = 60;
-    std::string snapshots; // with headless: folder for PNGs of each entry
-    std::string data_dir;  // folder that holds data/; empty: found as the program says
+    std::string snapshots;    // with headless: folder for PNGs of each entry
+    std::string frame_hashes; // with headless: file for the hash of every presented frame
+    std::string data_dir;     // folder that holds data/; empty: found as the program says
     PlayerSettings player;
+    // --capture FILE or --frames DIR: the demo to a video or to PNGs instead
+    // of the screen; its rate, size, shape and filter come from --fps,
+    // --scale, --aspect and --filter.
+    bool capture = false;
+    CaptureSettings capture_settings;
 };
 
 enum class OptionsAction {
