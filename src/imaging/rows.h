@@ -10,6 +10,8 @@
 namespace qor {
 
 struct RowOps {
+    // d[i] = value.
+    void (*fill)(uint32_t* d, uint32_t value, int32_t n);
     // d[i] = s[i] where s[i] != key. d and s do not overlap, or d <= s.
     void (*keyed)(uint32_t* d, const uint32_t* s, int32_t n, uint32_t key);
     // d[i] = add_word(d[i], s[i]). d and s do not overlap, or d <= s.
