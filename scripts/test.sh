@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
 # an optimised build (build/) and an address/undefined-sanitizer build
-# (build-sanitize/). Extra arguments go to ctest.
+# (build-sanitize/). Extra arguments go to ctest. Then every fuzz target runs
+# for a bounded time (scripts/fuzz.sh; QOR_FUZZ_SECONDS, default 60), all at
+# once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -27,3 +29,4 @@ build-portable/tests/test_imaging --gtest_brief=1
 build-portable/tests/test_render3d --gtest_brief=1
 (cd build && ../build-portable/qor --headless --fps 60) | diff - tests/golden/headless_60fps.txt
 echo "portable build: frames match tests/golden/headless_60fps.txt"
+bash scripts/fuzz.sh
