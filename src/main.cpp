@@ -32,8 +32,12 @@ void enter_data_dir(const qor::Options& o, const char* argv0) {
     if (fs::is_directory("data")) return;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(argv0, ec);
-    if (!ec && fs::is_directory(exe.parent_path() / "data"))
+    if (!ec && fs::is_directory(exe.parent_path() / "data")) {
         fs::current_path(exe.parent_path(), ec);
+        return;
+    }
+    if (fs::is_directory(fs::path(QOR_INSTALLED_DATA_DIR) / "data"))
+        fs::current_path(QOR_INSTALLED_DATA_DIR, ec);
 }
 
 int run_on_display(const qor::Options& o) {
@@ -60,10 +64,10 @@ int main(int argc, char** argv) {
     switch (parsed.action) {
     case qor::OptionsAction::ShowHelp:
         std::fputs(qor::usage_text(), stdout);
-        return 0;
+        return qor::finish_standard_output(0);
     case qor::OptionsAction::ShowVersion:
         std::fputs(qor::version_text(), stdout);
-        return 0;
+        return qor::finish_standard_output(0);
     case qor::OptionsAction::UsageError:
         std::fprintf(stderr, "qor: %s\n\n%s", parsed.error.c_str(), qor::usage_text());
         return 2;

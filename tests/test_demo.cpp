@@ -54,6 +54,10 @@ std::vector<int64_t> expected_frames(int32_t fps) {
 struct DemoRun {
     int32_t status = -1;
     std::vector<int64_t> frames = std::vector<int64_t>(qor::TIMELINE_LENGTH);
+    std::vector<uint64_t> last_hash = std::vector<uint64_t>(qor::TIMELINE_LENGTH);
+    // Simulated wall time of each entry's first frame (after its presentation,
+    // if shown), from the moment entry 0's first frame was computed.
+    std::vector<int64_t> start_us = std::vector<int64_t>(qor::TIMELINE_LENGTH, -1);
     std::vector<std::string> marks_off_screen;
     qor::HeadlessRecord record;
 };
@@ -79,9 +83,14 @@ void check_marks(DemoRun& run) {
 DemoRun run_demo(qor::HeadlessConfig config) {
     DemoRun run;
     qor::reset_program_state();
-    config.frame_sink = [&run](const uint32_t*, int32_t, int32_t) {
-        if (qor::headless_record().presents == 1) return; // the loading picture
-        ++run.frames[size_t(qor::scene_index)];
+    int64_t first_us = 0;
+    config.frame_sink = [&run, &first_us, config](const uint32_t* pixels, int32_t, int32_t) {
+        const qor::HeadlessRecord& record = qor::headless_record();
+        if (record.presents == 1) return; // the loading picture
+        const size_t e = size_t(qor::scene_index);
+        if (record.presents == 2) first_us = record.wall_us - config.present_us; // shown
+        if (run.frames[e]++ == 0) run.start_us[e] = record.wall_us - first_us;
+        run.last_hash[e] = qor::frame_hash(pixels);
         check_marks(run);
     };
     qor::headless_configure(config);
@@ -113,6 +122,30 @@ TEST(Demo, WholeRunAtSeveralFrameRates) {
         EXPECT_EQ(run.record.mode_restores, 1);
         EXPECT_EQ(run.record.slept_ms, 2000u + 2320u);
         for (const std::string& m : run.marks_off_screen) ADD_FAILURE() << "mark off screen: " << m;
+    }
+}
+
+// A screen that takes 40 ms for each picture, as a one-core machine's
+// software presenter does: every frame is still computed, the same as on a
+// fast screen, and every entry starts at its time on the music; only
+// presentations are skipped.
+TEST(Demo, SlowScreenSkipsPresentationsNotFrames) {
+    const DemoRun fast = run_demo({});
+    qor::HeadlessConfig config;
+    config.present_us = 40000;
+    const DemoRun slow = run_demo(config);
+    ASSERT_EQ(slow.status, 0);
+    EXPECT_EQ(slow.frames, fast.frames);
+    EXPECT_EQ(slow.last_hash, fast.last_hash);
+    EXPECT_EQ(slow.record.presents, fast.record.presents);
+    EXPECT_EQ(fast.record.shown, fast.record.presents);
+    EXPECT_LT(slow.record.shown, slow.record.presents / 2);
+    EXPECT_GT(slow.record.shown, slow.record.presents / 4) << "about 25 of 60 a second";
+    for (int32_t e = 0; e < qor::TIMELINE_LENGTH; ++e) {
+        if (fast.start_us[size_t(e)] < 0) continue; // a set-up, nothing shown
+        const int64_t late = slow.start_us[size_t(e)] - fast.start_us[size_t(e)];
+        EXPECT_GE(late, 0) << "entry " << e;
+        EXPECT_LE(late, 40000 + 17000) << "entry " << e;
     }
 }
 

@@ -2,14 +2,20 @@
 // standard output, and PNG snapshots of chosen frames.
 #include "app/headless_run.h"
 
+#include "app/interrupt.h"
+
 #include "platform/headless/headless.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace qor {
@@ -55,18 +61,62 @@ struct HeadlessReport {
     }
 };
 
+const char* signal_name(int signal_number) {
+    switch (signal_number) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP:
+        return "SIGHUP";
+#endif
+    default:
+        return "a signal";
+    }
+}
+
 } // namespace
 
+int finish_standard_output(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return 1;
+}
+
 int run_headless(const Options& o) {
+    // The snapshot folder is made before the run, so that one that cannot be
+    // made is said at once and not after minutes of frames.
+    if (!o.snapshots.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.snapshots, ec);
+        if (!ec && !fs::is_directory(o.snapshots, ec))
+            ec = std::make_error_code(std::errc::not_a_directory);
+        if (ec) {
+            std::fprintf(stderr, "qor: --snapshots %s: cannot make the folder: %s\n",
+                         o.snapshots.c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
     HeadlessReport report;
     report.keep_pictures = !o.snapshots.empty();
     HeadlessConfig config;
     config.fps = o.fps;
     config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) { report.presented(pixels); };
+    config.interrupted = interrupt_requested;
+    interrupt_install();
     headless_configure(config);
     platform = &headless_platform;
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     if (status != 0) return status;
+    // Interrupted, the run ends as with a closed window; snapshots of a run
+    // that did not finish would be a partial set, so none are written.
+    if (interrupt_requested() && report.keep_pictures) {
+        std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n",
+                     signal_name(interrupt_signal()));
+        return 1;
+    }
 
     for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
         const HeadlessReport::Entry& e = report.entries[size_t(i)];
@@ -78,10 +128,10 @@ int run_headless(const Options& o) {
                         e.last_hash);
     }
     std::printf("last frame %016" PRIx64 "\n", report.final_hash);
+    // The report is the run's result: a write that failed is a failed run.
+    if (finish_standard_output(0) != 0) return 1;
 
     if (report.keep_pictures) {
-        std::error_code ec;
-        fs::create_directories(o.snapshots, ec);
         for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
             const HeadlessReport::Entry& e = report.entries[size_t(i)];
             const char* names[3] = {"first", "middle", "last"};
@@ -90,9 +140,14 @@ int run_headless(const Options& o) {
                 char name[64];
                 std::snprintf(name, sizeof name, "entry%02d_%s.png", i, names[k]);
                 std::string error;
-                if (!write_png((fs::path(o.snapshots) / name).string(), e.pictures[k].data(),
-                               &error)) {
+                const std::string path = (fs::path(o.snapshots) / name).string();
+                if (!write_png(path, e.pictures[k].data(), &error)) {
                     std::fprintf(stderr, "qor: %s\n", error.c_str());
+                    return 1;
+                }
+                if (interrupt_requested()) {
+                    std::fprintf(stderr, "qor: interrupted by %s; snapshots left unfinished\n",
+                                 signal_name(interrupt_signal()));
                     return 1;
                 }
             }

@@ -1,11 +1,15 @@
 #include "app/options.h"
 
+#include "qor_version.h"
+
 #include <cerrno>
 #include <cstdlib>
 
 namespace qor {
 
 namespace {
+
+constexpr int32_t HEADLESS_MAX_FPS = 1000;
 
 const char* const USAGE =
     "usage: qor [options]\n"
@@ -24,12 +28,13 @@ const char* const USAGE =
     "  --fps N             frames per second; 0 draws as fast as the machine allows\n"
     "                      (default 60)\n"
     "  --headless          run without a display on a virtual clock at --fps frames per\n"
-    "                      second (1 or more); prints each timeline entry's frame count\n"
+    "                      second (1 to 1000); prints each timeline entry's frame count\n"
     "                      and the hash of its last frame\n"
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
-    "                      the program's own folder if the current one has none)\n"
+    "                      the program's own folder if the current one has none, or the\n"
+    "                      installed data of a packaged qor)\n"
     "  --help              this text\n"
     "  --version           the version\n";
 
@@ -55,7 +60,7 @@ const char* usage_text() {
 }
 
 const char* version_text() {
-    return "qor 1.0\n";
+    return "qor " QOR_VERSION " (commit " QOR_COMMIT ")\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -115,7 +120,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return fail("unknown option '" + arg + "'");
         }
     }
-    if (o.headless && o.fps < 1) return fail("--headless needs --fps of 1 or more");
+    // Virtual time: at 100000 fps the 200 s demo is 20 million frames, an
+    // hour of work with nothing shown.
+    if (o.headless && (o.fps < 1 || o.fps > HEADLESS_MAX_FPS))
+        return fail("--headless takes --fps from 1 to " + std::to_string(HEADLESS_MAX_FPS) +
+                    ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
     o.player.fps = o.fps;
     return r;

@@ -7,9 +7,12 @@
 namespace qor {
 
 // --- tga.cpp
-// File layout: an 18-byte header (ignored), then W x H pixels of 3 bytes
-// (blue, green, red), bottom row first, each row left to right. Files longer
-// than that are read the same; shorter ones are refused.
+// File layout: an 18-byte TGA header, the image ID it announces, then W x H
+// pixels of 3 bytes (blue, green, red) or 4 (alpha last, dropped), bottom row
+// first unless the header says top first, each row left to right. Only
+// uncompressed true colour of the slot's size is read; a header of 18 zero
+// bytes means 24 bits, bottom row first. Other kinds, short files and files
+// longer than header, ID, pixels and 64 KiB of trailer are refused.
 void load_tga(uint32_t* dst, const char* path);         // ScreenBuffer, 320 x 200
 void load_texture_tga(uint32_t* dst, const char* path); // TextureMap, 256 x 256
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 namespace qor {
 
@@ -23,6 +24,10 @@ int32_t run_program(void* instance, int32_t show_state) {
                          "(cmake --build build) and run qor from the build folder, or "
                          "name the folder that holds data/ with --data-dir\n",
                          std::filesystem::current_path().c_str());
+        demo_stop();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "qor: out of memory\n");
         demo_stop();
         return 1;
     }

@@ -64,8 +64,8 @@ namespace qor {
 // --- program.cpp
 // The body of the program's entry point on every platform: runs WinMain and
 // turns the ways the program can end into an exit status. A data file that
-// is missing or malformed prints one message, stops the music, restores the
-// display mode and gives 1; every other path gives the demo's own 0.
+// is missing or malformed, or memory that runs out, prints one message, stops
+// the music, restores the display mode and gives 1; every other path gives the demo's own 0.
 int32_t run_program(void* instance, int32_t show_state);
 // Puts every global of the program back to its value at program start, so
 // one process can run the demo more than once.

@@ -265,4 +265,8 @@ void write_data(const std::filesystem::path& data_dir, const DataSet& set);
 // frames composed the way the scenes compose them.
 void write_preview(const std::filesystem::path& png, const DataSet& set);
 
+// --- icon.cpp
+// The program's 256x256 RGBA icon.
+void write_icon(const std::filesystem::path& png);
+
 } // namespace datagen

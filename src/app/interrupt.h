@@ -1,0 +1,14 @@
+// Interruption by the user or the system: SIGINT (Ctrl+C), SIGTERM and
+// SIGHUP only raise a flag, which the running platform polls and answers as a
+// window destroyed through the system, so the orderly shutdown runs (music
+// stopped, display restored, partial files removed). A second signal of the
+// same kind takes its default action, for a shutdown that does not end.
+#pragma once
+
+namespace qor {
+
+void interrupt_install();   // SIGINT, SIGTERM, SIGHUP set a flag (async-signal-safe)
+bool interrupt_requested(); // one has arrived
+int interrupt_signal();     // which one (0 if none)
+
+} // namespace qor
