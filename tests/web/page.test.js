@@ -128,6 +128,22 @@ test('the web page', async (t) => {
     await page.close();
   });
 
+  await t.test('paced to ?fps=60 on the real clock, shows frames of the headless run at 60 fps',
+               async () => {
+    const {page, errors} = await open(browser, server, '?autoplay&fps=60&frame-hashes');
+    await page.waitForFunction(() => qorPage.presentations > 90, {timeout: 30000, polling: 100});
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+    // A frame that came too late to be shown has no hash; every shown one is the
+    // headless run's frame of the same number.
+    const hashes = await page.evaluate(() => qorPage.frameHashes);
+    const shown = [...hashes.keys()].filter((i) => hashes[i]);
+    assert.ok(shown.length > 45, `only ${shown.length} frames shown`);
+    for (const i of shown) assert.strictEqual(hashes[i], referenceHashes[i], `frame ${i}`);
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+
   await t.test('says what is wrong with a query parameter', async () => {
     const {page} = await open(browser, server, '?fps=fast');
     await waitForState(page, 'failed');

@@ -68,7 +68,7 @@ WebCommandLine parse_web_command_line(const std::vector<std::string>& words) {
         c.parsed.error = "headless, snapshots and data-dir are for the command line, not the page";
     }
     c.settings.player = o.player;
-    c.settings.follow_display = !fps_given;
+    c.settings.follow_display = !fps_given && c.settings.virtual_fps == 0;
     return c;
 }
 

@@ -1,8 +1,9 @@
 // The platform table on the browser. One window (the page's canvas), one
 // display mode (320x200 at 32 bits, so the shell's scale is 1.0), a queue of
-// the program's own messages in front of the page's events, and the frame
-// wait: the next animation frame, a slot of the frame pacer, or (virtual
-// clock) just a turn of the browser's event loop.
+// the program's own messages in front of the page's events, and the clock:
+// the frame pacer on performance.now() (or on a wall clock of its own that
+// only moves as the pacer says, for the virtual clock), waiting for the next
+// animation frame, the pacer's time, or just a turn of the browser's loop.
 #include "platform/web/web_platform.h"
 
 #include "core/data_file.h"
@@ -16,7 +17,9 @@
 #include <deque>
 #include <vector>
 
-// --- the page's side (page.js)
+// --- the page's side (page.js). The bodies are JavaScript, which clang-format
+// would take for C++.
+// clang-format off
 
 // Shows the presented picture: 64000 pixels as bytes R, G, B, 255.
 EM_JS(void, qor_page_present, (const uint8_t* rgba, int32_t presentation),
@@ -39,7 +42,7 @@ EM_JS(void, qor_page_layout,
 // 1 once the user asked the demo to start (or the page plays by itself).
 EM_JS(int32_t, qor_page_started, (), { return qorPage.started ? 1 : 0; });
 EM_ASYNC_JS(void, qor_page_next_animation_frame, (),
-            { await new Promise(resolve = > requestAnimationFrame(resolve)); });
+            { await new Promise(resolve => requestAnimationFrame(resolve)); });
 EM_ASYNC_JS(void, qor_page_yield, (), { await qorPage.yieldToBrowser(); });
 // The page's next event for the window: 0 none, 1 the user closed the demo.
 EM_JS(int32_t, qor_page_take_event, (), { return qorPage.takeEvent(); });
@@ -49,6 +52,7 @@ EM_JS(void, qor_page_music_open, (const uint8_t* bytes, int32_t size),
 EM_JS(void, qor_page_music_play, (), { qorPage.musicPlay(); });
 EM_JS(void, qor_page_music_stop, (), { qorPage.musicStop(); });
 EM_JS(void, qor_page_music_close, (), { qorPage.musicClose(); });
+// clang-format on
 
 namespace qor {
 
@@ -66,9 +70,9 @@ struct WebState {
     WebWindow window;
     std::deque<WindowMessage> queue; // messages the program posted to itself
     int64_t presents = 0;
-    uint64_t slept_ms = 0; // virtual clock: every millisecond asked to sleep
     FramePacer pacer;
-    Size output{}; // page size in device pixels the layout was planned for
+    int64_t virtual_wall_us = 0; // the wall clock of the virtual clock
+    Size output{};               // page size in device pixels the layout was planned for
     std::vector<uint32_t> rgba = std::vector<uint32_t>(SCREEN_WORDS); // words 0xFFBBGGRR
     int32_t player_object = 0; // the player handle points here
 };
@@ -79,8 +83,22 @@ WindowHandle the_window() {
     return reinterpret_cast<WindowHandle>(&web.window);
 }
 
+bool virtual_clock() {
+    return web.settings.virtual_fps > 0;
+}
+
 int64_t now_us() {
-    return int64_t(emscripten_get_now() * 1000.0);
+    return virtual_clock() ? web.virtual_wall_us : int64_t(emscripten_get_now() * 1000.0);
+}
+
+// Hands control to the browser for us microseconds, or for one turn of its
+// event loop; the virtual clock moves on at once.
+void wait_us(int64_t us) {
+    if (virtual_clock()) web.virtual_wall_us += us;
+    if (us >= 1000 && !virtual_clock())
+        emscripten_sleep(uint32_t(us / 1000));
+    else
+        qor_page_yield();
 }
 
 // Plans the picture for the page's current size; the page keeps showing the
@@ -99,20 +117,21 @@ void update_layout() {
                     plan.intermediate.h);
 }
 
-// Waits until the next frame may go to the page, handing control to the
-// browser at least once.
-void wait_for_frame() {
-    if (web.settings.virtual_fps > 0) {
-        qor_page_yield();
-    } else if (web.settings.follow_display) {
+// Waits until the frame may go to the page; false: skip it, the next one is
+// due already.
+bool wait_for_frame() {
+    if (web.settings.follow_display) {
         qor_page_next_animation_frame();
-    } else {
-        const int64_t wait = pacer_wait(web.pacer, now_us());
-        if (wait > 0)
-            emscripten_sleep(uint32_t((wait + 999) / 1000));
-        else
-            qor_page_yield();
+        return true;
     }
+    const PaceStep step = pacer_frame(&web.pacer, now_us());
+    if (step.dropped_us > 0)
+        std::fprintf(stderr,
+                     "qor: warning: the pictures stalled for %.1f s (a hidden tab?); they go on "
+                     "from here, that much behind the music\n",
+                     double(step.dropped_us) / 1e6);
+    wait_us(step.show ? step.wait_us : 0);
+    return step.show;
 }
 
 // The loading picture stays until the user starts the demo (browsers let a
@@ -188,36 +207,25 @@ void post_quit(int32_t exit_code) {
 // the page lays the picture out itself, so the destination size is unused.
 void stretch_to_surface(DeviceContext, int32_t, int32_t, int32_t, int32_t, const uint32_t* pixels,
                         const BitmapInfo*) {
-    wait_for_frame();
+    const int32_t presentation = int32_t(web.presents++);
+    if (!wait_for_frame()) return;
     for (int32_t i = 0; i < SCREEN_WORDS; ++i) {
         const uint32_t p = pixels[i];
         web.rgba[size_t(i)] =
             0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
     }
     update_layout();
-    qor_page_present(reinterpret_cast<const uint8_t*>(web.rgba.data()), int32_t(web.presents));
-    ++web.presents;
-    if (web.settings.virtual_fps <= 0 && !web.settings.follow_display)
-        pacer_presented(&web.pacer, now_us());
-    if (web.presents == 1) wait_for_start();
+    qor_page_present(reinterpret_cast<const uint8_t*>(web.rgba.data()), presentation);
+    if (presentation == 0) wait_for_start();
 }
 
 void sleep_ms(uint32_t milliseconds) {
-    if (web.settings.virtual_fps <= 0) {
-        emscripten_sleep(milliseconds);
-        return;
-    }
-    web.slept_ms += milliseconds;
-    qor_page_yield();
+    wait_us(pacer_sleep(&web.pacer, milliseconds, now_us()));
 }
 
 void read_clock(ClockReading* now) {
-    uint64_t ms = 0;
-    if (web.settings.virtual_fps > 0)
-        ms = uint64_t(web.presents) * 1000 / uint64_t(web.settings.virtual_fps) + web.slept_ms;
-    else
-        ms = uint64_t(emscripten_get_now()); // performance.now(): never negative
-    now->seconds = int64_t(ms / 1000);
+    const int64_t ms = pacer_clock_ms(&web.pacer, now_us());
+    now->seconds = ms / 1000;
     now->milliseconds = uint16_t(ms % 1000);
 }
 
@@ -272,7 +280,10 @@ const Platform web_platform = {
 const Platform* web_platform_open(const WebSettings& settings) {
     web = WebState{};
     web.settings = settings;
-    web.pacer.fps = settings.player.fps;
+    // Following the display, the clock is the wall clock and every frame is shown.
+    web.pacer.fps = settings.virtual_fps > 0  ? settings.virtual_fps
+                    : settings.follow_display ? 0
+                                              : settings.player.fps;
     return &web_platform;
 }
 

@@ -16,15 +16,17 @@
 namespace qor {
 
 struct WebSettings {
-    // Picture shape and filter. player.fps paces the frames when
-    // follow_display is false (0: as fast as the browser gives control back).
+    // Picture shape and filter. Unless following the display, player.fps
+    // paces the frames as the frame pacer does for every player: the same
+    // frames as a headless run at that rate (0: the wall clock, frames as
+    // fast as the browser gives control back).
     PlayerSettings player;
-    bool follow_display = true; // one presented frame per animation frame of the display
-    // Above 0: the clock is virtual, as in the headless run: after n
-    // presentations it reads floor(n * 1000 / virtual_fps) ms plus every
-    // millisecond the program asked to sleep, and frames follow each other
-    // as fast as the browser allows. The page then shows exactly the
-    // headless run's frames.
+    // One presented frame per animation frame of the display, on the wall clock.
+    bool follow_display = true;
+    // Above 0: the headless run's virtual clock at virtual_fps, frames as fast
+    // as the browser allows, each one shown: after n presentations the clock
+    // reads floor(n * 1000 / virtual_fps) ms plus every millisecond the
+    // program asked to sleep, so the page shows the headless run's frames.
     int32_t virtual_fps = 0;
 };
 
