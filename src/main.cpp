@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
     case qor::OptionsAction::Run:
         break;
     }
-    enter_data_dir(parsed.options, argv[0]);
-    return parsed.options.headless ? qor::run_headless(parsed.options)
-                                   : run_on_display(parsed.options);
+    qor::Options options = parsed.options;
+    std::error_code ec;
+    qor::resolve_paths(&options, fs::current_path(ec).string());
+    enter_data_dir(options, argv[0]);
+    return options.headless ? qor::run_headless(options) : run_on_display(options);
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -304,6 +306,25 @@ TEST(Demo, CommandLineErrorsGiveStatusTwo) {
     const std::string help = run_command(std::string(QOR_EXE) + " --help", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(help.find("--headless"), std::string::npos);
+}
+
+// Run from a folder without data/, qor moves into its own folder to find
+// the data; a relative path on its command line still means the folder it
+// was typed in.
+TEST(Demo, RelativePathsMeanTheFolderTheyWereTypedIn) {
+    const fs::path work =
+        fs::temp_directory_path() / ("qor_demo_paths_" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work / "here");
+    const fs::path exe = fs::absolute(QOR_EXE);
+    int status = 0;
+    run_command("cd '" + (work / "here").string() + "' && '" + exe.string() +
+                    "' --headless --fps 10 --snapshots shots >/dev/null",
+                &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(work / "here" / "shots" / "entry00_first.png"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "shots"));
+    fs::remove_all(work);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace qor {
 
@@ -57,6 +58,13 @@ bool parse_count(const std::string& option, const std::string& text, int32_t low
 
 const char* usage_text() {
     return USAGE;
+}
+
+void resolve_paths(Options* o, const std::string& base) {
+    std::string* const paths[] = {&o->snapshots, &o->data_dir};
+    for (std::string* path : paths)
+        if (!path->empty() && std::filesystem::path(*path).is_relative())
+            *path = (std::filesystem::path(base) / *path).string();
 }
 
 const char* version_text() {

@@ -35,6 +35,12 @@ struct ParsedOptions {
 // args are the words after the program name.
 ParsedOptions parse_options(const std::vector<std::string>& args);
 
+// Makes every path option absolute against `base`, the folder the user
+// typed them in, so that they keep their meaning once the program has moved
+// into the folder of its data. Every option that names a file or a folder
+// is resolved here, before anything changes folder.
+void resolve_paths(Options* options, const std::string& base);
+
 const char* usage_text();
 const char* version_text();
 
