@@ -1,8 +1,9 @@
 // The whole demo on the headless platform: timing of every entry, the music
-// messages, shutdown paths, display-mode negotiation, data errors, and a
-// regression record of every entry's last frame.
+// messages, shutdown paths, display-mode negotiation, data errors, and the
+// regression records of the headless report and of every presented frame.
 //
 // Runs in the build folder, where the generated data/ lives.
+#include "platform/headless/snapshots.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -294,9 +296,145 @@ TEST(Demo, RegressionRecordOfEveryEntrysLastFrame) {
                                   "scripts/update-golden.sh and say why in the commit";
 }
 
+// What --frame-hashes writes: every presentation's entry and frame hash.
+struct FrameHashes {
+    std::vector<int32_t> entry; // -1: the loading picture
+    std::vector<uint64_t> hash;
+};
+
+FrameHashes read_frame_hashes(const std::string& path, std::string* error) {
+    FrameHashes f;
+    std::ifstream in(path);
+    if (!in) *error = path + ": cannot read";
+    std::string line;
+    while (error->empty() && std::getline(in, line)) {
+        std::istringstream words(line);
+        int64_t seq = 0;
+        int32_t entry = 0;
+        std::string hex;
+        words >> seq >> entry >> hex;
+        if (!words || seq != int64_t(f.hash.size()) + 1 || entry < -1 ||
+            entry >= qor::TIMELINE_LENGTH || hex.size() != 16 ||
+            hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+            *error = path + ": bad line " + std::to_string(f.hash.size() + 1) + ": " + line;
+        f.entry.push_back(entry);
+        f.hash.push_back(std::stoull(hex.empty() ? "0" : hex, nullptr, 16));
+    }
+    return f;
+}
+
+// One entry's presentations: how many, a digest of all their hashes in order
+// (FNV-1a 64 over the hashes as little-endian bytes), the last one's hash and
+// where its first frame sits in the list.
+struct EntryFrames {
+    int64_t frames = 0;
+    uint64_t digest = 0xCBF29CE484222325ull;
+    uint64_t last = 0;
+    size_t first = 0;
+    bool operator==(const EntryFrames& o) const {
+        return frames == o.frames && digest == o.digest && last == o.last;
+    }
+};
+
+std::vector<EntryFrames> entry_frames(const FrameHashes& f) {
+    std::vector<EntryFrames> entries(size_t(qor::TIMELINE_LENGTH + 1)); // [0]: loading
+    for (size_t i = 0; i < f.hash.size(); ++i) {
+        EntryFrames& e = entries[size_t(f.entry[i] + 1)];
+        if (e.frames++ == 0) e.first = i;
+        for (int shift = 0; shift < 64; shift += 8) {
+            e.digest ^= (f.hash[i] >> shift) & 0xFFu;
+            e.digest *= 0x100000001B3ull;
+        }
+        e.last = f.hash[i];
+    }
+    return entries;
+}
+
+std::string hex16(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// Runs the demo in this process and writes the pictures of the given
+// presentations (numbered from 1) as PNGs under the given names; what was
+// written, one path or error a line.
+std::string write_presentations(int32_t fps, const std::map<int64_t, fs::path>& pngs) {
+    std::string written;
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.fps = fps;
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+        const auto png = pngs.find(qor::headless_record().presents);
+        if (png == pngs.end()) return;
+        std::string error;
+        written +=
+            "  " +
+            (qor::write_png(png->second.string(), pixels, &error) ? png->second.string() : error) +
+            "\n";
+    };
+    qor::headless_configure(config);
+    qor::platform = &qor::headless_platform;
+    qor::run_program(nullptr, 1);
+    return written;
+}
+
+// Every presented frame at 60 fps and at 30, where the entries timed in
+// milliseconds run other frames, against tests/golden/frames_*fps.txt: per
+// entry the frame count, a digest of all its frames and its last frame. A
+// differing entry's first differing frame is written as a PNG for review.
+TEST(Demo, RegressionRecordOfEveryFrame) {
+    const fs::path diff_folder = fs::current_path() / "golden-diff";
+    fs::remove_all(diff_folder);
+    for (int32_t fps : {60, 30}) {
+        SCOPED_TRACE("fps " + std::to_string(fps));
+        const std::string name = "frames_" + std::to_string(fps) + "fps.txt";
+        const fs::path got_path = fs::current_path() / ("golden-run-" + name);
+        int status = 0;
+        run_command(std::string(QOR_EXE) + " --headless --fps " + std::to_string(fps) +
+                        " --frame-hashes " + got_path.string() + " > /dev/null",
+                    &status);
+        ASSERT_EQ(status, 0);
+        std::string error;
+        const FrameHashes got = read_frame_hashes(got_path.string(), &error);
+        const FrameHashes want =
+            read_frame_hashes(std::string(QOR_GOLDEN_DIR) + "/" + name, &error);
+        ASSERT_EQ(error, "");
+        const std::vector<EntryFrames> got_entries = entry_frames(got);
+        const std::vector<EntryFrames> want_entries = entry_frames(want);
+        std::map<int64_t, fs::path> first_differing; // presentation -> PNG
+        std::string report;
+        for (size_t e = 0; e < got_entries.size(); ++e) {
+            const EntryFrames &g = got_entries[e], &w = want_entries[e];
+            if (g == w) continue;
+            int64_t k = 0;
+            while (k < g.frames && k < w.frames &&
+                   got.hash[g.first + size_t(k)] == want.hash[w.first + size_t(k)])
+                ++k;
+            report += "entry " + std::to_string(int(e) - 1) + ": frames " +
+                      std::to_string(g.frames) + " digest " + hex16(g.digest) + " last " +
+                      hex16(g.last) + ", recorded frames " + std::to_string(w.frames) + " digest " +
+                      hex16(w.digest) + " last " + hex16(w.last) +
+                      "; first differing frame: " + std::to_string(k + 1) + " of the entry\n";
+            char name[64];
+            std::snprintf(name, sizeof name, "fps%d_entry%02d_frame%04d.png", fps, int(e) - 1,
+                          int(k + 1));
+            if (k < g.frames) first_differing[int64_t(g.first) + k + 1] = diff_folder / name;
+        }
+        if (report.empty()) continue;
+        fs::create_directories(diff_folder);
+        report += write_presentations(fps, first_differing);
+        ADD_FAILURE() << "the demo's pictures changed:\n"
+                      << report
+                      << "if that was meant, run scripts/update-golden.sh and say why in the "
+                         "commit";
+    }
+}
+
 TEST(Demo, CommandLineErrorsGiveStatusTwo) {
-    const std::array<const char*, 5> bad = {"--bogus", "--fps", "--fps x", "--headless --fps 0",
-                                            "--aspect 5:4"};
+    const std::array<const char*, 7> bad = {
+        "--bogus",      "--fps",          "--fps x",         "--headless --fps 0",
+        "--aspect 5:4", "--frame-hashes", "--frame-hashes f"};
     for (const char* args : bad) {
         int status = 0;
         run_command(std::string(QOR_EXE) + " " + args + " 2>/dev/null", &status);

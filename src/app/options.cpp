@@ -33,6 +33,8 @@ const char* const USAGE =
     "                      and the hash of its last frame\n"
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
+    "  --frame-hashes FILE with --headless: write one line 'SEQ ENTRY HASH' per presented\n"
+    "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n"
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
     "                      the program's own folder if the current one has none, or the\n"
     "                      installed data of a packaged qor)\n"
@@ -61,7 +63,7 @@ const char* usage_text() {
 }
 
 void resolve_paths(Options* o, const std::string& base) {
-    std::string* const paths[] = {&o->snapshots, &o->data_dir};
+    std::string* const paths[] = {&o->snapshots, &o->data_dir, &o->frame_hashes};
     for (std::string* path : paths)
         if (!path->empty() && std::filesystem::path(*path).is_relative())
             *path = (std::filesystem::path(base) / *path).string();
@@ -88,7 +90,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return true;
         };
         const bool takes_value = arg == "--fps" || arg == "--snapshots" || arg == "--data-dir" ||
-                                 arg == "--scale" || arg == "--aspect" || arg == "--filter";
+                                 arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
+                                 arg == "--filter";
         if (takes_value && !value()) return fail(arg + " needs a value");
         if (arg == "--help") {
             r.action = OptionsAction::ShowHelp;
@@ -102,6 +105,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!parse_count(arg, v, 0, &o.fps, &r.error)) return fail(r.error);
         } else if (arg == "--snapshots") {
             o.snapshots = v;
+        } else if (arg == "--frame-hashes") {
+            o.frame_hashes = v;
         } else if (arg == "--data-dir") {
             o.data_dir = v;
         } else if (arg == "--window") {
@@ -134,6 +139,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         return fail("--headless takes --fps from 1 to " + std::to_string(HEADLESS_MAX_FPS) +
                     ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
+    if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
     o.player.fps = o.fps;
     return r;
 }

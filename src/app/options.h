@@ -14,8 +14,9 @@ namespace qor {
 struct Options {
     bool headless = false;
     int32_t fps = 60;
-    std::string snapshots; // with headless: folder for PNGs of each entry
-    std::string data_dir;  // folder that holds data/; empty: found as the program says
+    std::string snapshots;    // with headless: folder for PNGs of each entry
+    std::string frame_hashes; // with headless: file for the hash of every presented frame
+    std::string data_dir;     // folder that holds data/; empty: found as the program says
     PlayerSettings player;
 };
 
