@@ -9,9 +9,9 @@ bash scripts/build-web.sh
 
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
-cmake --build build -j "$jobs" --target web_frame_hashes
+cmake --build build -j "$jobs" --target qor
 hashes=$PWD/build/web-frame-hashes.txt
-(cd build && ./tests/web_frame_hashes > "$hashes")
+build/qor --headless --fps 60 --frame-hashes "$hashes" > /dev/null
 
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 QOR_WEB_DIR=$PWD/build-web QOR_FRAME_HASHES=$hashes node --test tests/web/

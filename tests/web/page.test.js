@@ -2,7 +2,9 @@
 // DevTools protocol by puppeteer-core, with the page served from 127.0.0.1.
 //
 // Environment: QOR_WEB_DIR, the built page (build-web/); QOR_FRAME_HASHES, the
-// headless run's frames at 60 fps as "SEQ ENTRY HASH" lines.
+// headless run's frames at 60 fps as "SEQ ENTRY HASH" lines (qor --headless
+// --frame-hashes), SEQ from 1 for the loading picture. The page numbers its
+// presentations from 0.
 'use strict';
 
 const test = require('node:test');
@@ -16,10 +18,11 @@ const zlib = require('node:zlib');
 const puppeteer = require('puppeteer-core');
 
 const webDir = process.env.QOR_WEB_DIR;
-const referenceHashes = fs.readFileSync(process.env.QOR_FRAME_HASHES, 'utf8')
-                            .trim()
-                            .split('\n')
-                            .map((line) => line.split(' ')[2]);
+const referenceHashes = [];
+for (const line of fs.readFileSync(process.env.QOR_FRAME_HASHES, 'utf8').trim().split('\n')) {
+  const [seq, , hash] = line.split(' ');
+  referenceHashes[Number(seq) - 1] = hash;
+}
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
