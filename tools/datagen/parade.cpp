@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <utility>
 
 namespace datagen {
 
@@ -189,9 +188,11 @@ Picture paint_feat(const Picture& fond_4) {
     Canvas art(320, 200);
     cairo_t* cr = art.cr;
     constexpr double x = 4, y = 4, w = 272, h = 86, radius = 10;
-    for (const auto& [width, alpha] : {std::pair{8.0, 0.12}, {6.0, 0.2}, {4.5, 0.3}}) {
+    // Nested strokes, each a little wider and as faint: the glow fades
+    // outward over the 4 pixels between the frame and the banner's edge.
+    for (double width = 8; width > 3; width -= 1) {
         rounded_rect(cr, x, y, w, h, radius);
-        set_rgb(cr, CYAN, alpha);
+        set_rgb(cr, CYAN, 0.09);
         cairo_set_line_width(cr, width);
         cairo_stroke(cr);
     }
@@ -202,15 +203,15 @@ Picture paint_feat(const Picture& fond_4) {
     cairo_set_source(cr, fill);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(fill);
-    // The inner glow: a wide soft stroke, clipped to the panel.
+    // The inner glow, the same way, clipped to the panel.
     cairo_save(cr);
     cairo_clip_preserve(cr);
-    set_rgb(cr, CYAN, 0.18);
-    cairo_set_line_width(cr, 10);
-    cairo_stroke_preserve(cr);
-    set_rgb(cr, CYAN, 0.2);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    for (double width = 14; width > 3; width -= 2) {
+        set_rgb(cr, CYAN, 0.06);
+        cairo_set_line_width(cr, width);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
     cairo_restore(cr);
     rounded_rect(cr, x, y, w, h, radius);
     set_rgb(cr, OUTLINE);

@@ -80,7 +80,9 @@ constexpr Anchor ANCHORS[] = {
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
 
-constexpr double END_SECONDS = 122.0; // length of the piece with its tail
+// Length of the file: past the timeline's end at 60 fps it is silent, and it lasts
+// on where slower frame rates make the frame-counted entries take longer.
+constexpr double END_SECONDS = 122.0;
 
 // ---- Notes and chords ----------------------------------------------------------
 
