@@ -124,6 +124,13 @@ int close_window(Display* display, Window window) {
     return 0;
 }
 
+// A window can go away between listing the tree and asking about it (the
+// program opens and closes helper windows as it starts): the request then
+// fails, which by default ends this tool.
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
 int place(Display* display, Window window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return 1;
@@ -172,6 +179,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "x_window: cannot open the X display\n");
         return 1;
     }
+    XSetErrorHandler(ignore_error);
     int status = 1;
     if (command == "wait") {
         status = wait_for(display, argv[2], std::atof(argv[3]));
