@@ -447,7 +447,8 @@ TEST(Capture, InterruptLeavesNoFile) {
         const fs::path dir = scratch("interrupt");
         fs::create_directories(dir / "out");
         const fs::path log = dir / "stderr.txt";
-        const pid_t pid = start_qor({"--capture", (dir / "out" / "demo.mp4").string()}, log);
+        const pid_t pid =
+            start_qor({"--capture", (dir / "out" / "demo.mp4").string(), "--size", "320x240"}, log);
         // Wait for frames to flow (the progress reports them), then interrupt.
         for (int i = 0; i < 600 && read_text(log).find(" frames, ") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
