@@ -303,6 +303,11 @@ struct Corner5 {
 };
 using Tri5 = std::array<Corner5, 3>;
 
+// z - n, wrapping like the fillers' own arithmetic.
+int32_t nearer(int32_t z, uint32_t n) {
+    return int32_t(uint32_t(z) - n);
+}
+
 // Draws t with all six fillers, one after another, into one target and depth
 // buffer, over a noisy start (the same every time) so that depth tests pass
 // and fail, in the given scan form; returns target then depth words.
@@ -329,10 +334,11 @@ std::pair<std::vector<uint32_t>, std::vector<int32_t>> draw_all(const Tri5& t, b
     qor::fill_flat_z(s, d, a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, 0x654321);
     qor::fill_textured_z(s, d, a.x, a.y, a.z, a.u, a.v, b.x, b.y, b.z, b.u, b.v, c.x, c.y, c.z, c.u,
                          c.v, texture.data());
-    qor::fill_textured_keyed_z(s, d, a.x, a.y, a.z - 7, a.u, a.v, b.x, b.y, b.z - 7, b.u, b.v, c.x,
-                               c.y, c.z - 7, c.u, c.v, texture.data());
-    qor::fill_textured_lit_z(s, d, a.x, a.y, a.z - 9, a.v, a.u, b.x, b.y, b.z - 9, b.v, b.u, c.x,
-                             c.y, c.z - 9, c.v, c.u, texture.data(), 0x402010);
+    qor::fill_textured_keyed_z(s, d, a.x, a.y, nearer(a.z, 7), a.u, a.v, b.x, b.y, nearer(b.z, 7),
+                               b.u, b.v, c.x, c.y, nearer(c.z, 7), c.u, c.v, texture.data());
+    qor::fill_textured_lit_z(s, d, a.x, a.y, nearer(a.z, 9), a.v, a.u, b.x, b.y, nearer(b.z, 9),
+                             b.v, b.u, c.x, c.y, nearer(c.z, 9), c.v, c.u, texture.data(),
+                             0x402010);
     qor::scan_by_tables = saved;
     return {target, depth};
 }
