@@ -17,3 +17,5 @@ extra=("$@")
 run build -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_SANITIZE=ON
+# qor.exe under Wine (cross-built with mingw-w64).
+bash scripts/test-windows.sh

@@ -304,20 +304,25 @@ struct CloseRequest {
     LPARAM lparam;
 };
 
-// Waits for the demo's window to show, then posts the request to it once the
-// two seconds of the loading picture are over and frames run.
-DWORD WINAPI close_when_shown(void* argument) {
-    const CloseRequest* request = static_cast<const CloseRequest*>(argument);
-    for (int i = 0; i < 600; ++i) {
-        HWND window = FindWindowA(TITLE, TITLE);
-        if (window && IsWindowVisible(window)) {
-            Sleep(3500);
-            PostMessageA(window, request->message, request->wparam, request->lparam);
-            return 0;
-        }
-        Sleep(50);
-    }
-    return 1;
+// The Win32 table with a presentation that counts frames and, at the 30th
+// (the loading picture and the first frames of the timeline shown), posts
+// the close request to the window as the system would.
+struct ClosingPlatform {
+    const qor::Platform* base = nullptr;
+    qor::Platform table{};
+    CloseRequest request{};
+    int32_t presented = 0;
+};
+ClosingPlatform closing;
+
+void present_then_close(qor::DeviceContext surface, int32_t dst_width, int32_t dst_height,
+                        int32_t src_width, int32_t src_height, const uint32_t* pixels,
+                        const qor::BitmapInfo* info) {
+    closing.base->stretch_to_surface(surface, dst_width, dst_height, src_width, src_height, pixels,
+                                     info);
+    if (++closing.presented == 30)
+        PostMessageA(static_cast<HWND>(qor::win32_display_state().window), closing.request.message,
+                     closing.request.wparam, closing.request.lparam);
 }
 
 struct CloseCase {
@@ -334,18 +339,18 @@ TEST(Win32Program, ClosingTheWindowEndsWithExitCodeZero) {
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.what);
         qor::reset_program_state();
-        qor::platform =
+        closing = ClosingPlatform{};
+        closing.base =
             qor::win32_platform_open(settings_of(true, 0, Aspect::Crt4x3, ScaleFilter::Auto));
-        CloseRequest request = c.request;
-        HANDLE closer = CreateThread(nullptr, 0, close_when_shown, &request, 0, nullptr);
-        ASSERT_NE(closer, nullptr);
+        closing.table = *closing.base;
+        closing.table.stretch_to_surface = present_then_close;
+        closing.request = c.request;
+        qor::platform = &closing.table;
         EXPECT_EQ(qor::run_program(GetModuleHandleA(nullptr), SHOW_NORMAL), 0);
-        WaitForSingleObject(closer, INFINITE);
-        DWORD found = 1;
-        GetExitCodeThread(closer, &found);
-        CloseHandle(closer);
-        EXPECT_EQ(found, 0u) << "the window never showed";
-        EXPECT_GT(qor::scene_counter + qor::scene_index, 0) << "no frame ran";
+        // Ended by the close, a few frames after it was posted, long before
+        // the timeline's end.
+        EXPECT_GE(closing.presented, 30);
+        EXPECT_LT(closing.presented, 100);
         EXPECT_LT(qor::scene_index, qor::TIMELINE_LENGTH);
         EXPECT_FALSE(qor::win32_display_state().mode_changed);
         EXPECT_FALSE(IsWindowVisible(FindWindowA(TITLE, TITLE)));

@@ -211,6 +211,9 @@ void video_configure(const PlayerSettings& settings) {
 }
 
 void video_close() {
+    // Destroyed by the platform itself, the window ends no message loop: the
+    // demo's procedure would post a quit that the next run would take.
+    video.class_procedure = nullptr;
     if (video.window && !video.destroyed) DestroyWindow(video.window);
     if (video.mode_changed) ChangeDisplaySettingsA(nullptr, 0);
     if (video.cursor_hidden) ShowCursor(TRUE);
