@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev
   libmp3lame-dev ffmpeg
   xvfb xauth x11-utils libx11-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
@@ -22,5 +23,5 @@ done
 echo "qor setup: installing ${missing[*]}" >&2
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
 # an optimised build (build/) and an address/undefined-sanitizer build
-# (build-sanitize/). Extra arguments go to ctest.
+# (build-sanitize/). Extra arguments go to ctest. Then every fuzz target runs
+# for a bounded time (scripts/fuzz.sh; QOR_FUZZ_SECONDS, default 60), all at
+# once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,5 +19,6 @@ extra=("$@")
 run build -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_SANITIZE=ON
+bash scripts/fuzz.sh
 # qor.exe under Wine (cross-built with mingw-w64).
 bash scripts/test-windows.sh

@@ -64,17 +64,19 @@ int main(int argc, char** argv) {
     switch (parsed.action) {
     case qor::OptionsAction::ShowHelp:
         std::fputs(qor::usage_text(), stdout);
-        return 0;
+        return qor::finish_standard_output(0);
     case qor::OptionsAction::ShowVersion:
         std::fputs(qor::version_text(), stdout);
-        return 0;
+        return qor::finish_standard_output(0);
     case qor::OptionsAction::UsageError:
         std::fprintf(stderr, "qor: %s\n\n%s", parsed.error.c_str(), qor::usage_text());
         return 2;
     case qor::OptionsAction::Run:
         break;
     }
-    enter_data_dir(parsed.options, argv[0]);
-    return parsed.options.headless ? qor::run_headless(parsed.options)
-                                   : run_on_display(parsed.options);
+    qor::Options options = parsed.options;
+    std::error_code ec;
+    qor::resolve_paths(&options, fs::current_path(ec).string());
+    enter_data_dir(options, argv[0]);
+    return options.headless ? qor::run_headless(options) : run_on_display(options);
 }

@@ -9,20 +9,23 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch folder per test; files are written into it and paths handed to
+// A scratch folder per test and process (builds run their tests side by
+// side on one machine); files are written into it and paths handed to
 // the loaders with backslashes, as the demo names them.
 struct AssetsTest : ::testing::Test {
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("qor_assets_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }

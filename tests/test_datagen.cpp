@@ -177,8 +177,7 @@ TEST(DatagenKey, KeyedRegionsHaveSeeThroughBackgroundsAndNoHoles) {
     std::vector<Case> cases{{"back/intro2.tga", {0, 0, 320, 200}},
                             {"sprite/manga02.tga", {0, 0, 122, 200}},
                             {"sprite/manga02.tga", {165, 0, 155, 200}},
-                            {"sprite/sprite1.tga", {0, 0, 320, 200}},
-                            {"sprite/feat.tga", {0, 0, 280, 94}}};
+                            {"sprite/sprite1.tga", {0, 0, 320, 200}}};
     for (int look = 0; look < 3; ++look)
         cases.push_back({"sprite/shade2.tga", {163 + 32 * look, 0, 32, 41}});
     for (const ParadeTitles& t : PARADE_TITLES) {
@@ -218,6 +217,72 @@ TEST(DatagenKey, TitleSheetsMatchWhatTheParadeBlits) {
         EXPECT_EQ(qor::native_path(s.mesh_file), "data/" + std::string(t.mesh));
         EXPECT_FLOAT_EQ(s.scale, float(t.scale));
     }
+}
+
+bool inside(const Box& b, const Region& r) {
+    return b.x >= r.x && b.y >= r.y && b.x + b.w <= r.x + r.w && b.y + b.h <= r.y + r.h;
+}
+
+bool overlap(const Box& a, const Box& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Pixels of the sheet within box b that pass the colour test.
+int pixels_where(const Picture& p, const Box& b, bool (*test)(Rgb)) {
+    int n = 0;
+    for (int y = int(b.y); y < int(std::ceil(b.y + b.h)); ++y)
+        for (int x = int(b.x); x < int(std::ceil(b.x + b.w)); ++x) n += test(rgb_of(p.at(x, y)));
+    return n;
+}
+
+// The seven titles read as one series: each has its counter, its word and
+// the pink bar under the word, apart from each other and whole inside the
+// rectangle the parade blits, whatever the rectangle's height; and the sheet
+// shows them where the layout says.
+TEST(DatagenTitles, EveryTitleHasCounterWordAndBarInsideItsRectangle) {
+    Canvas scratch(320, 200);
+    for (int i = 0; i < 7; ++i) {
+        const ParadeTitles& t = PARADE_TITLES[i];
+        SCOPED_TRACE(t.sheet);
+        const TitleLayout l = layout_title(scratch.cr, t, i);
+        for (const Box* b : {&l.counter, &l.word, &l.bar}) {
+            EXPECT_TRUE(inside(*b, t.title))
+                << "box at " << b->x << ", " << b->y << " size " << b->w << " x " << b->h;
+            EXPECT_GT(b->w, 0);
+            EXPECT_GT(b->h, 0);
+        }
+        EXPECT_FALSE(overlap(l.counter, l.word));
+        EXPECT_FALSE(overlap(l.counter, l.bar));
+        EXPECT_FALSE(overlap(l.word, l.bar));
+        EXPECT_GE(l.bar.y, l.word.y + l.word.h); // under the word, from its left edge
+        EXPECT_NEAR(l.bar.x, l.word.x + TITLE_OUTLINE / 2 + 1, 1e-9);
+        EXPECT_EQ(l.bar.h, 3);
+        EXPECT_NEAR(l.bar.w, std::min(l.word.w - TITLE_OUTLINE, 60.0), 1e-9);
+        EXPECT_GE(l.word.h, 15) << "word too small to read";
+        const Picture& sheet = art(t.sheet).picture;
+        // A row that the bar covers whole, without its rounded ends.
+        const Box bar_middle{l.bar.x + 2, std::ceil(l.bar.y), l.bar.w - 4, 1};
+        EXPECT_EQ(pixels_where(sheet, bar_middle, [](Rgb c) { return c.r > 0.9 && c.g < 0.5; }),
+                  int(std::ceil(bar_middle.x + bar_middle.w)) - int(bar_middle.x));
+        EXPECT_GE(pixels_where(sheet, l.counter, [](Rgb c) { return c.r > 0.75 && c.g < 0.55; }),
+                  10);
+        EXPECT_GE(pixels_where(sheet, l.word, [](Rgb c) { return c.b > 0.9; }), 50);
+    }
+}
+
+// The closing banner is an opaque panel: the object passes behind it, and
+// only the corners outside its rounded frame are see-through.
+TEST(DatagenKey, BannerIsOpaqueInsideItsFrame) {
+    const Picture& p = art("sprite/feat.tga").picture;
+    const Region banner{0, 0, 280, 94};
+    EXPECT_EQ(count(p, {10, 4, 260, 86}, KEY_NEAR_BLACK), 0);
+    EXPECT_EQ(count(p, {4, 10, 272, 74}, KEY_NEAR_BLACK), 0);
+    for (auto [x, y] : {std::pair{0, 0}, {279, 0}, {0, 93}, {279, 93}})
+        EXPECT_EQ(p.at(x, y), KEY_NEAR_BLACK) << x << ", " << y;
+    EXPECT_EQ(holes(p, banner, KEY_NEAR_BLACK), 0);
+    // Dark inside, lettering aside: the panel is a fill, not the background.
+    for (auto [x, y] : {std::pair{16, 40}, {264, 40}})
+        EXPECT_EQ(p.at(x, y), p.at(x, y) & 0x3F3F3F) << x << ", " << y;
 }
 
 TEST(DatagenKey, PicturesShownWholeOrAddedHoldNoKeyColour) {

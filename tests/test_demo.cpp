@@ -1,8 +1,9 @@
 // The whole demo on the headless platform: timing of every entry, the music
-// messages, shutdown paths, display-mode negotiation, data errors, and a
-// regression record of every entry's last frame.
+// messages, shutdown paths, display-mode negotiation, data errors, and the
+// regression records of the headless report and of every presented frame.
 //
 // Runs in the build folder, where the generated data/ lives.
+#include "platform/headless/snapshots.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +58,10 @@ std::vector<int64_t> expected_frames(int32_t fps) {
 struct DemoRun {
     int32_t status = -1;
     std::vector<int64_t> frames = std::vector<int64_t>(qor::TIMELINE_LENGTH);
+    std::vector<uint64_t> last_hash = std::vector<uint64_t>(qor::TIMELINE_LENGTH);
+    // Simulated wall time of each entry's first frame (after its presentation,
+    // if shown), from the moment entry 0's first frame was computed.
+    std::vector<int64_t> start_us = std::vector<int64_t>(qor::TIMELINE_LENGTH, -1);
     std::vector<std::string> marks_off_screen;
     qor::HeadlessRecord record;
 };
@@ -79,9 +87,14 @@ void check_marks(DemoRun& run) {
 DemoRun run_demo(qor::HeadlessConfig config) {
     DemoRun run;
     qor::reset_program_state();
-    config.frame_sink = [&run](const uint32_t*, int32_t, int32_t) {
-        if (qor::headless_record().presents == 1) return; // the loading picture
-        ++run.frames[size_t(qor::scene_index)];
+    int64_t first_us = 0;
+    config.frame_sink = [&run, &first_us, config](const uint32_t* pixels, int32_t, int32_t) {
+        const qor::HeadlessRecord& record = qor::headless_record();
+        if (record.presents == 1) return; // the loading picture
+        const size_t e = size_t(qor::scene_index);
+        if (record.presents == 2) first_us = record.wall_us - config.present_us; // shown
+        if (run.frames[e]++ == 0) run.start_us[e] = record.wall_us - first_us;
+        run.last_hash[e] = qor::frame_hash(pixels);
         check_marks(run);
     };
     qor::headless_configure(config);
@@ -113,6 +126,30 @@ TEST(Demo, WholeRunAtSeveralFrameRates) {
         EXPECT_EQ(run.record.mode_restores, 1);
         EXPECT_EQ(run.record.slept_ms, 2000u + 2320u);
         for (const std::string& m : run.marks_off_screen) ADD_FAILURE() << "mark off screen: " << m;
+    }
+}
+
+// A screen that takes 40 ms for each picture, as a one-core machine's
+// software presenter does: every frame is still computed, the same as on a
+// fast screen, and every entry starts at its time on the music; only
+// presentations are skipped.
+TEST(Demo, SlowScreenSkipsPresentationsNotFrames) {
+    const DemoRun fast = run_demo({});
+    qor::HeadlessConfig config;
+    config.present_us = 40000;
+    const DemoRun slow = run_demo(config);
+    ASSERT_EQ(slow.status, 0);
+    EXPECT_EQ(slow.frames, fast.frames);
+    EXPECT_EQ(slow.last_hash, fast.last_hash);
+    EXPECT_EQ(slow.record.presents, fast.record.presents);
+    EXPECT_EQ(fast.record.shown, fast.record.presents);
+    EXPECT_LT(slow.record.shown, slow.record.presents / 2);
+    EXPECT_GT(slow.record.shown, slow.record.presents / 4) << "about 25 of 60 a second";
+    for (int32_t e = 0; e < qor::TIMELINE_LENGTH; ++e) {
+        if (fast.start_us[size_t(e)] < 0) continue; // a set-up, nothing shown
+        const int64_t late = slow.start_us[size_t(e)] - fast.start_us[size_t(e)];
+        EXPECT_GE(late, 0) << "entry " << e;
+        EXPECT_LE(late, 40000 + 17000) << "entry " << e;
     }
 }
 
@@ -259,9 +296,145 @@ TEST(Demo, RegressionRecordOfEveryEntrysLastFrame) {
                                   "scripts/update-golden.sh and say why in the commit";
 }
 
+// What --frame-hashes writes: every presentation's entry and frame hash.
+struct FrameHashes {
+    std::vector<int32_t> entry; // -1: the loading picture
+    std::vector<uint64_t> hash;
+};
+
+FrameHashes read_frame_hashes(const std::string& path, std::string* error) {
+    FrameHashes f;
+    std::ifstream in(path);
+    if (!in) *error = path + ": cannot read";
+    std::string line;
+    while (error->empty() && std::getline(in, line)) {
+        std::istringstream words(line);
+        int64_t seq = 0;
+        int32_t entry = 0;
+        std::string hex;
+        words >> seq >> entry >> hex;
+        if (!words || seq != int64_t(f.hash.size()) + 1 || entry < -1 ||
+            entry >= qor::TIMELINE_LENGTH || hex.size() != 16 ||
+            hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+            *error = path + ": bad line " + std::to_string(f.hash.size() + 1) + ": " + line;
+        f.entry.push_back(entry);
+        f.hash.push_back(std::stoull(hex.empty() ? "0" : hex, nullptr, 16));
+    }
+    return f;
+}
+
+// One entry's presentations: how many, a digest of all their hashes in order
+// (FNV-1a 64 over the hashes as little-endian bytes), the last one's hash and
+// where its first frame sits in the list.
+struct EntryFrames {
+    int64_t frames = 0;
+    uint64_t digest = 0xCBF29CE484222325ull;
+    uint64_t last = 0;
+    size_t first = 0;
+    bool operator==(const EntryFrames& o) const {
+        return frames == o.frames && digest == o.digest && last == o.last;
+    }
+};
+
+std::vector<EntryFrames> entry_frames(const FrameHashes& f) {
+    std::vector<EntryFrames> entries(size_t(qor::TIMELINE_LENGTH + 1)); // [0]: loading
+    for (size_t i = 0; i < f.hash.size(); ++i) {
+        EntryFrames& e = entries[size_t(f.entry[i] + 1)];
+        if (e.frames++ == 0) e.first = i;
+        for (int shift = 0; shift < 64; shift += 8) {
+            e.digest ^= (f.hash[i] >> shift) & 0xFFu;
+            e.digest *= 0x100000001B3ull;
+        }
+        e.last = f.hash[i];
+    }
+    return entries;
+}
+
+std::string hex16(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// Runs the demo in this process and writes the pictures of the given
+// presentations (numbered from 1) as PNGs under the given names; what was
+// written, one path or error a line.
+std::string write_presentations(int32_t fps, const std::map<int64_t, fs::path>& pngs) {
+    std::string written;
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.fps = fps;
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+        const auto png = pngs.find(qor::headless_record().presents);
+        if (png == pngs.end()) return;
+        std::string error;
+        written +=
+            "  " +
+            (qor::write_png(png->second.string(), pixels, &error) ? png->second.string() : error) +
+            "\n";
+    };
+    qor::headless_configure(config);
+    qor::platform = &qor::headless_platform;
+    qor::run_program(nullptr, 1);
+    return written;
+}
+
+// Every presented frame at 60 fps and at 30, where the entries timed in
+// milliseconds run other frames, against tests/golden/frames_*fps.txt: per
+// entry the frame count, a digest of all its frames and its last frame. A
+// differing entry's first differing frame is written as a PNG for review.
+TEST(Demo, RegressionRecordOfEveryFrame) {
+    const fs::path diff_folder = fs::current_path() / "golden-diff";
+    fs::remove_all(diff_folder);
+    for (int32_t fps : {60, 30}) {
+        SCOPED_TRACE("fps " + std::to_string(fps));
+        const std::string name = "frames_" + std::to_string(fps) + "fps.txt";
+        const fs::path got_path = fs::current_path() / ("golden-run-" + name);
+        int status = 0;
+        run_command(std::string(QOR_EXE) + " --headless --fps " + std::to_string(fps) +
+                        " --frame-hashes " + got_path.string() + " > /dev/null",
+                    &status);
+        ASSERT_EQ(status, 0);
+        std::string error;
+        const FrameHashes got = read_frame_hashes(got_path.string(), &error);
+        const FrameHashes want =
+            read_frame_hashes(std::string(QOR_GOLDEN_DIR) + "/" + name, &error);
+        ASSERT_EQ(error, "");
+        const std::vector<EntryFrames> got_entries = entry_frames(got);
+        const std::vector<EntryFrames> want_entries = entry_frames(want);
+        std::map<int64_t, fs::path> first_differing; // presentation -> PNG
+        std::string report;
+        for (size_t e = 0; e < got_entries.size(); ++e) {
+            const EntryFrames &g = got_entries[e], &w = want_entries[e];
+            if (g == w) continue;
+            int64_t k = 0;
+            while (k < g.frames && k < w.frames &&
+                   got.hash[g.first + size_t(k)] == want.hash[w.first + size_t(k)])
+                ++k;
+            report += "entry " + std::to_string(int(e) - 1) + ": frames " +
+                      std::to_string(g.frames) + " digest " + hex16(g.digest) + " last " +
+                      hex16(g.last) + ", recorded frames " + std::to_string(w.frames) + " digest " +
+                      hex16(w.digest) + " last " + hex16(w.last) +
+                      "; first differing frame: " + std::to_string(k + 1) + " of the entry\n";
+            char name[64];
+            std::snprintf(name, sizeof name, "fps%d_entry%02d_frame%04d.png", fps, int(e) - 1,
+                          int(k + 1));
+            if (k < g.frames) first_differing[int64_t(g.first) + k + 1] = diff_folder / name;
+        }
+        if (report.empty()) continue;
+        fs::create_directories(diff_folder);
+        report += write_presentations(fps, first_differing);
+        ADD_FAILURE() << "the demo's pictures changed:\n"
+                      << report
+                      << "if that was meant, run scripts/update-golden.sh and say why in the "
+                         "commit";
+    }
+}
+
 TEST(Demo, CommandLineErrorsGiveStatusTwo) {
-    const std::array<const char*, 5> bad = {"--bogus", "--fps", "--fps x", "--headless --fps 0",
-                                            "--aspect 5:4"};
+    const std::array<const char*, 7> bad = {
+        "--bogus",      "--fps",          "--fps x",         "--headless --fps 0",
+        "--aspect 5:4", "--frame-hashes", "--frame-hashes f"};
     for (const char* args : bad) {
         int status = 0;
         run_command(std::string(QOR_EXE) + " " + args + " 2>/dev/null", &status);
@@ -271,6 +444,25 @@ TEST(Demo, CommandLineErrorsGiveStatusTwo) {
     const std::string help = run_command(std::string(QOR_EXE) + " --help", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(help.find("--headless"), std::string::npos);
+}
+
+// Run from a folder without data/, qor moves into its own folder to find
+// the data; a relative path on its command line still means the folder it
+// was typed in.
+TEST(Demo, RelativePathsMeanTheFolderTheyWereTypedIn) {
+    const fs::path work =
+        fs::temp_directory_path() / ("qor_demo_paths_" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work / "here");
+    const fs::path exe = fs::absolute(QOR_EXE);
+    int status = 0;
+    run_command("cd '" + (work / "here").string() + "' && '" + exe.string() +
+                    "' --headless --fps 10 --snapshots shots >/dev/null",
+                &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(work / "here" / "shots" / "entry00_first.png"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "shots"));
+    fs::remove_all(work);
 }
 
 } // namespace

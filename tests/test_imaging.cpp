@@ -2,14 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace {
 
 using Screen = std::vector<uint32_t>;
-Screen screen(uint32_t value = 0) { return Screen(qor::SCREEN_WORDS, value); }
-uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
-uint32_t& at(Screen& s, int x, int y) { return s[size_t(y) * 320 + size_t(x)]; }
+Screen screen(uint32_t value = 0) {
+    return Screen(qor::SCREEN_WORDS, value);
+}
+uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r << 16 | g << 8 | b;
+}
+uint32_t& at(Screen& s, int x, int y) {
+    return s[size_t(y) * 320 + size_t(x)];
+}
 
 TEST(ScreenOps, FillPutGetCarryAll32Bits) {
     Screen s = screen();
@@ -59,7 +69,8 @@ TEST(ScreenOps, KeyedBlitComparesTheWholeWord) {
 }
 
 TEST(ScreenOps, AdditiveBlitSaturatesPerChannelAndClearsTheTopByte) {
-    Screen src = screen(0xFF000000u | rgb(200, 100, 255)), dst = screen(0xFF000000u | rgb(100, 100, 1));
+    Screen src = screen(0xFF000000u | rgb(200, 100, 255)),
+           dst = screen(0xFF000000u | rgb(100, 100, 1));
     qor::blit_add(dst.data(), 4, 4, 2, 2, src.data(), 0, 0);
     EXPECT_EQ(at(dst, 5, 5), rgb(255, 200, 255));
     EXPECT_EQ(at(dst, 3, 4), 0xFF000000u | rgb(100, 100, 1));
@@ -109,6 +120,175 @@ TEST(ScreenOps, BlurNeighboursWrapByLinearIndex) {
     Screen dst = screen();
     qor::blur_screen(dst.data(), src.data());
     EXPECT_EQ(at(dst, 0, 9), 63u);
+}
+
+// Words whose bytes are mostly the edge values 0, 1, 254 and 255, so that
+// equal channels, saturation and the key all occur.
+Screen noise(uint32_t seed) {
+    std::mt19937 gen(seed);
+    const uint32_t edge[4] = {0, 1, 254, 255};
+    Screen s(qor::SCREEN_WORDS);
+    for (uint32_t& w : s) {
+        w = 0;
+        for (int b = 0; b < 4; ++b) {
+            const uint32_t r = gen();
+            w |= ((r & 7) < 4 ? edge[r & 3] : (r >> 8) & 0xFF) << (8 * b);
+        }
+        if (gen() % 8 == 0) w = 0x010101; // the key of the keyed blits below
+    }
+    return s;
+}
+
+// Runs op on fresh copies of the inputs at every simd level this machine has
+// and expects the words of the plain level.
+struct Levels : ::testing::Test {
+    void TearDown() override { qor::simd_level = qor::simd_supported(); }
+    // op(a, b): a is written, b read (or written too, when it is a).
+    const Screen a0 = noise(1), b0 = noise(2), over = noise(9);
+    void expect_same_at_every_level(const std::function<void(uint32_t*, uint32_t*)>& op,
+                                    const std::string& what) {
+        qor::simd_level = qor::SIMD_PLAIN;
+        Screen want_a = a0, want_b = b0;
+        op(want_a.data(), want_b.data());
+        for (int32_t level = 1; level <= qor::simd_supported(); ++level) {
+            qor::simd_level = level;
+            Screen a = a0, b = b0;
+            op(a.data(), b.data());
+            for (size_t i = 0; i < a.size(); ++i) {
+                ASSERT_EQ(a[i], want_a[i]) << what << ", level " << level << ", word " << i;
+                ASSERT_EQ(b[i], want_b[i]) << what << ", level " << level << ", word " << i;
+            }
+        }
+    }
+};
+
+TEST_F(Levels, WholeBufferOperationsAgreeWithThePlainForm) {
+    expect_same_at_every_level([](uint32_t* a, uint32_t* b) { qor::fade_toward(a, b); }, "fade");
+    expect_same_at_every_level([](uint32_t* a, uint32_t*) { qor::fade_toward(a, a); }, "fade self");
+    expect_same_at_every_level([](uint32_t* a, uint32_t* b) { qor::blur_screen(a, b); }, "blur");
+    expect_same_at_every_level([](uint32_t* a, uint32_t*) { qor::blur_screen(a, a); },
+                               "blur in place");
+    for (float t : {0.75f, 0.975f, 1.0f, 0.0f, -3.5f, 127.9f, 200.0f, 1e6f}) {
+        expect_same_at_every_level(
+            [&](uint32_t* a, uint32_t* b) {
+                qor::crossfade_weight = t;
+                qor::crossfade_screen(a, over.data(), b);
+            },
+            "crossfade " + std::to_string(t));
+        expect_same_at_every_level(
+            [t](uint32_t* a, uint32_t* b) {
+                qor::crossfade_weight = t;
+                qor::crossfade_screen(a, a, b);
+            },
+            "crossfade into its overlay " + std::to_string(t));
+    }
+    for (int32_t s :
+         {318, 317, 200, 9, 5, 2, 1, 0, -1, -2, -7, -100, -318, 319, 400, INT32_MIN, INT32_MAX}) {
+        expect_same_at_every_level(
+            [&](uint32_t* a, uint32_t* b) {
+                qor::converge_offset = s;
+                qor::converge_overlay(a, over.data(), b);
+            },
+            "converge " + std::to_string(s));
+        expect_same_at_every_level(
+            [s](uint32_t* a, uint32_t* b) {
+                qor::converge_offset = s;
+                qor::converge_overlay(a, a, b);
+            },
+            "converge onto its overlay " + std::to_string(s));
+    }
+}
+
+// The blits as the word-by-word walk they are defined by: every pair of words
+// inside both buffers, rows top to bottom, words left to right.
+void blit_by_words(uint32_t* dst, int64_t dx, int64_t dy, int64_t w, int64_t h, const uint32_t* src,
+                   int64_t sx, int64_t sy, const std::function<uint32_t(uint32_t, uint32_t)>& op) {
+    for (int64_t r = 0; r < h; ++r)
+        for (int64_t i = 0; i < w; ++i) {
+            const int64_t d = (dy + r) * 320 + dx + i, s = (sy + r) * 320 + sx + i;
+            if (d >= 0 && d < 64000 && s >= 0 && s < 64000) dst[d] = op(dst[d], src[s]);
+        }
+}
+
+TEST_F(Levels, BlitsAgreeWithTheWordByWordWalkOnAnyRectangle) {
+    struct Case {
+        int32_t dx, dy, w, h, sx, sy;
+        bool in_place;
+    };
+    std::vector<Case> cases = {
+        {0, 0, 320, 200, 0, 0, false},     {1, 0, 319, 200, 0, 0, false},
+        {3, 7, 17, 9, 5, 2, false},        {315, 3, 10, 5, 0, 190, false},
+        {-5, -3, 23, 11, 310, 195, false}, {-700, -2, 1400, 5, 0, 0, false},
+        {100, 50, 700, 40, 37, 11, false}, {0, 0, 321, 200, 0, 0, false},
+        {0, 0, 640, 3, 1, 0, false},       {-1000, 150, 2000, 80, -990, 10, false},
+        {1, 0, 64, 100, 0, 0, true},       {0, 0, 64, 100, 1, 0, true},
+        {3, 0, 3, 100, 0, 0, true},        {4, 1, 300, 150, 0, 0, true},
+        {0, 1, 320, 150, 0, 0, true},      {0, 0, 400, 60, 2, 0, true},
+        {2, 0, 400, 60, 0, 0, true},       {0, 0, 0, 5, 0, 0, false},
+        {0, 0, 5, -1, 0, 0, false},        {319, 199, 2, 2, 319, 199, false},
+        {0, 200, 10, 10, 0, 0, false},     {0, 0, 10, 10, 0, -300, false},
+    };
+    std::mt19937 gen(7);
+    for (int i = 0; i < 120; ++i) {
+        const auto pick = [&](int32_t lo, int32_t hi) {
+            return int32_t(lo + int32_t(gen() % uint32_t(hi - lo + 1)));
+        };
+        cases.push_back({pick(-40, 330), pick(-20, 210), pick(1, 60), pick(1, 30), pick(-40, 330),
+                         pick(-20, 210), i % 4 == 0});
+    }
+    const uint32_t key = 0x010101;
+    const std::function<uint32_t(uint32_t, uint32_t)> ops[3] = {
+        [](uint32_t, uint32_t s) { return s; },
+        [key](uint32_t d, uint32_t s) { return s == key ? d : s; },
+        [](uint32_t d, uint32_t s) {
+            uint32_t out = 0;
+            for (uint32_t m : {0xFFu, 0xFF00u, 0xFF0000u}) out |= std::min((d & m) + (s & m), m);
+            return out;
+        }};
+    const Screen a0 = noise(3), b0 = noise(4);
+    for (const Case& c : cases)
+        for (int op = 0; op < 3; ++op) {
+            Screen want = a0;
+            blit_by_words(want.data(), c.dx, c.dy, c.w, c.h, c.in_place ? want.data() : b0.data(),
+                          c.sx, c.sy, ops[op]);
+            for (int32_t level = 0; level <= qor::simd_supported(); ++level) {
+                qor::simd_level = level;
+                Screen a = a0;
+                const uint32_t* src = c.in_place ? a.data() : b0.data();
+                if (op == 0) qor::blit_copy(a.data(), c.dx, c.dy, c.w, c.h, src, c.sx, c.sy);
+                if (op == 1) qor::blit_keyed(a.data(), c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, key);
+                if (op == 2) qor::blit_add(a.data(), c.dx, c.dy, c.w, c.h, src, c.sx, c.sy);
+                ASSERT_EQ(a, want) << "blit " << op << " level " << level << " at (" << c.dx << ", "
+                                   << c.dy << ") " << c.w << " x " << c.h << " from (" << c.sx
+                                   << ", " << c.sy << ")" << (c.in_place ? " in place" : "");
+            }
+        }
+}
+
+TEST(ScreenOps, HugeBlitMostlyOffScreenClipsBeforeCopying) {
+    // 10^6 x 10^6 words, the screen somewhere in its middle: the rows that
+    // reach the screen overlap, and every screen word takes source word + 7.
+    const int32_t big = 1000000, corner = -500000;
+    const Screen src = noise(5), start = noise(6);
+    Screen copy = start, keyed = start, added = start;
+    qor::blit_copy(copy.data(), corner, corner, big, big, src.data(), corner + 7, corner);
+    qor::blit_keyed(keyed.data(), corner, corner, big, big, src.data(), corner + 7, corner,
+                    0x010101);
+    qor::blit_add(added.data(), corner, corner, big, big, src.data(), corner + 7, corner);
+    for (size_t i = 0; i < 64000; ++i) {
+        const uint32_t s = i + 7 < 64000 ? src[i + 7] : 0;
+        if (i + 7 >= 64000) {
+            ASSERT_EQ(copy[i], start[i]);
+            ASSERT_EQ(added[i], start[i]);
+            continue;
+        }
+        ASSERT_EQ(copy[i], s) << i;
+        ASSERT_EQ(keyed[i], s == 0x010101 ? start[i] : s) << i;
+        // Thousands of rows cover each word: every channel the source lights saturates.
+        uint32_t want = 0;
+        for (uint32_t m : {0xFFu, 0xFF00u, 0xFF0000u}) want |= (s & m) ? m : (start[i] & m);
+        ASSERT_EQ(added[i], want) << i;
+    }
 }
 
 TEST(Effects, PackAndMix) {
@@ -168,13 +348,30 @@ TEST_F(EffectsTest, ConvergeWithAnOffsetOutOfRangeStaysInsideTheBuffers) {
     EXPECT_EQ(at(dst, 0, 0), 1u);
 }
 
+TEST_F(EffectsTest, ConvergeAtTheMostNegativeOffsetDoesNotOverflow) {
+    Screen src = noise(1), overlay = noise(2), dst = screen();
+    qor::converge_offset = INT32_MIN;
+    qor::converge_overlay(dst.data(), overlay.data(), src.data());
+    EXPECT_EQ(dst, src);                            // no column pair exists
+    EXPECT_EQ(qor::converge_offset, INT32_MAX - 3); // the step wraps
+}
+
+TEST_F(EffectsTest, CloseAtTheMostNegativeRowDoesNotOverflow) {
+    Screen dst = noise(1), before = dst, patch = screen();
+    qor::close_row = INT32_MIN;
+    qor::close_screen(dst.data(), patch.data());
+    EXPECT_EQ(dst, before); // neither the row nor its mirror is on the screen
+    EXPECT_EQ(qor::close_row, INT32_MIN + 1);
+}
+
 TEST_F(EffectsTest, CrossfadeWeightsOfTheTenCalls) {
     const int overlay_weight[10] = {192, 198, 204, 211, 217, 223, 230, 236, 243, 249};
     const int background_weight[10] = {64, 57, 51, 44, 38, 32, 25, 19, 12, 6};
     Screen over = screen(rgb(0, 0, 255)), back = screen(rgb(255, 0, 0)), dst = screen();
     for (int i = 0; i < 10; ++i) {
         qor::crossfade_screen(dst.data(), over.data(), back.data());
-        EXPECT_EQ(dst[777], rgb((255 * background_weight[i]) >> 8, 0, (255 * overlay_weight[i]) >> 8))
+        EXPECT_EQ(dst[777],
+                  rgb((255 * background_weight[i]) >> 8, 0, (255 * overlay_weight[i]) >> 8))
             << "call " << i + 1;
     }
     EXPECT_LT(qor::crossfade_weight, 1.0f);

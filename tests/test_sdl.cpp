@@ -1,4 +1,4 @@
-// The SDL2 platform: the scaling arithmetic, frame slots, the music player
+// The SDL2 platform: the scaling arithmetic, frame pacing, the music player
 // on SDL_mixer, and the window, its messages and its pictures on SDL's dummy
 // video driver (software rendering, a 1024x768 desktop), read back pixel by
 // pixel. Audio runs on SDL's dummy driver.
@@ -140,44 +140,128 @@ TEST(PictureLayout, WindowScaleThatFitsTheDesktop) {
     }
 }
 
-// --- Frame slots
+// --- Frame pacing
 
-// Presents `frames` frames, each drawn in draw_us[i] after the previous
-// present; returns the times the frames went out.
-std::vector<int64_t> pace(qor::FramePacer pacer, const std::vector<int64_t>& draw_us) {
-    std::vector<int64_t> out;
-    int64_t now = 1000000;
-    for (int64_t draw : draw_us) {
+// A player's loop on a fake wall clock, as the demo drives it: the loading
+// picture, a 2000 ms pause, the first clock reading, then `frames` frames,
+// each computed in draw_us and, when shown, presented in present_us. A stall
+// of stall_us comes before frame stall_at.
+struct PaceCase {
+    const char* what;
+    int32_t fps;
+    int64_t draw_us, present_us;
+    int32_t frames;
+    int32_t stall_at = -1;
+    int64_t stall_us = 0;
+};
+
+struct PacedRun {
+    qor::FramePacer pacer;
+    int64_t start_us = 0;             // wall time of the first clock reading
+    std::vector<int64_t> shown_at;    // wall times the shown frames appeared
+    std::vector<int64_t> due;         // paced due time of each of them
+    std::vector<int64_t> dropped;     // stalls given up on
+    int64_t end_us = 0, clock_ms = 0; // after the last frame
+};
+
+PacedRun pace(const PaceCase& t) {
+    PacedRun r;
+    r.pacer.fps = t.fps;
+    int64_t now = 5000000;
+    const auto frame = [&](int64_t draw) {
         now += draw;
-        now += qor::pacer_wait(pacer, now);
-        qor::pacer_presented(&pacer, now);
-        out.push_back(now);
+        const qor::PaceStep step = qor::pacer_frame(&r.pacer, now);
+        if (step.dropped_us) r.dropped.push_back(step.dropped_us);
+        if (!step.show) return;
+        now += step.wait_us;
+        r.shown_at.push_back(now);
+        now += t.present_us;
+    };
+    frame(0);
+    now += qor::pacer_sleep(&r.pacer, 2000, now);
+    qor::pacer_clock_ms(&r.pacer, now);
+    r.start_us = now;
+    for (int32_t i = 0; i < t.frames; ++i) {
+        if (i == t.stall_at) now += t.stall_us;
+        frame(t.draw_us);
+        r.clock_ms = qor::pacer_clock_ms(&r.pacer, now);
     }
-    return out;
+    r.end_us = now;
+    return r;
 }
 
-TEST(FramePacer, SlotsAtTheFrameRate) {
-    qor::FramePacer at60;
-    at60.fps = 60;
-    // Quick frames go out on the 60 Hz grid, without drift.
-    EXPECT_EQ(pace(at60, {0, 5000, 5000, 5000, 5000}),
-              (std::vector<int64_t>{1000000, 1016666, 1033333, 1050000, 1066666}));
-    // A frame late by less than a slot keeps the grid; one late by more
-    // starts a new grid instead of rushing the next frames out.
-    EXPECT_EQ(pace(at60, {0, 20000, 5000, 60000, 5000}),
-              (std::vector<int64_t>{1000000, 1020000, 1033333, 1093333, 1109999}));
+TEST(FramePacer, EveryFrameCountsOnlyTheLatestDueIsShown) {
+    struct Want {
+        int64_t shown_min, shown_max; // of the frames after the loading picture
+        int64_t behind_max_us;        // wall time after the last frame minus its paced time
+    };
+    // clang-format off
+    const std::pair<PaceCase, Want> cases[] = {
+        {{"a fast screen shows every frame on the 60 Hz grid", 60, 100, 1000, 600},
+         {600, 600, 1000}},
+        {{"a screen that takes 40 ms a picture: about 25 a second", 60, 100, 40000, 600},
+         {230, 260, 40100}},
+        {{"the same at 30 fps", 30, 100, 40000, 300}, {230, 260, 40100}},
+        {{"frames slower to compute than their time are shown, late", 60, 18000, 1000, 120},
+         {60, 120, 2400 * 120}},
+    };
+    // clang-format on
+    for (const auto& [t, want] : cases) {
+        SCOPED_TRACE(t.what);
+        const PacedRun r = pace(t);
+        const int64_t shown = int64_t(r.shown_at.size()) - 1;
+        EXPECT_GE(shown, want.shown_min);
+        EXPECT_LE(shown, want.shown_max);
+        EXPECT_EQ(r.pacer.frames, t.frames + 1) << "every frame is counted";
+        EXPECT_EQ(r.pacer.shown + r.pacer.skipped, r.pacer.frames);
+        // The timeline reads the paced time: the same as a headless run.
+        EXPECT_EQ(r.clock_ms, (t.frames + 1) * 1000 / t.fps + 2000);
+        const int64_t paced_end = r.start_us + int64_t(t.frames) * 1000000 / t.fps;
+        EXPECT_GE(r.end_us - paced_end, -1000000 / t.fps);
+        EXPECT_LE(r.end_us - paced_end, want.behind_max_us);
+        EXPECT_TRUE(r.dropped.empty());
+        if (t.present_us < 1000000 / t.fps && t.draw_us < 1000000 / t.fps) {
+            // The first frame is due at the first clock reading; it appears
+            // as soon as it is computed, the rest on their slots.
+            for (size_t i = 2; i < r.shown_at.size(); ++i)
+                ASSERT_EQ(r.shown_at[i],
+                          r.start_us - 1000000 / t.fps + int64_t(i) * 1000000 / t.fps)
+                    << "frame " << i;
+        }
+    }
+}
 
-    qor::FramePacer unthrottled;
-    unthrottled.fps = 0;
-    EXPECT_EQ(pace(unthrottled, {0, 1000, 1000}),
-              (std::vector<int64_t>{1000000, 1001000, 1002000}));
+TEST(FramePacer, ShortStallsAreCaughtUpLongOnesGivenUp) {
+    const PacedRun caught = pace({"0.3 s stall", 60, 100, 1000, 120, 30, 300000});
+    EXPECT_TRUE(caught.dropped.empty());
+    EXPECT_EQ(caught.pacer.skipped, 17) << "the frames of the stall are computed, not shown";
+    EXPECT_LE(caught.end_us - (caught.start_us + 120 * 1000000 / 60), 1000);
 
-    // With vsync the present waits for the refresh; the pacer only stops a
-    // present that does not block from running ahead, waking 1 ms early.
-    qor::FramePacer vsync;
-    vsync.fps = 60;
-    vsync.vsync = true;
-    EXPECT_EQ(pace(vsync, {0, 2000, 20000}), (std::vector<int64_t>{1000000, 1015666, 1035666}));
+    const PacedRun given_up = pace({"2 s stall", 60, 100, 1000, 120, 30, 2000000});
+    ASSERT_EQ(given_up.dropped.size(), 1u);
+    EXPECT_NEAR(double(given_up.dropped[0]), 2000000 - 1000000 / 60.0, 2000);
+    EXPECT_EQ(given_up.pacer.skipped, 0);
+    EXPECT_NEAR(double(given_up.end_us - (given_up.start_us + 120 * 1000000 / 60)),
+                double(given_up.dropped[0]), 1000000 / 60.0)
+        << "the schedule moved on by the stall";
+}
+
+TEST(FramePacer, SleepsKeepToThePacedTimeAndUnpacedIsTheWallClock) {
+    qor::FramePacer p;
+    p.fps = 50;
+    EXPECT_EQ(qor::pacer_sleep(&p, 2000, 0), 2000000) << "before the schedule: as asked";
+    EXPECT_EQ(qor::pacer_clock_ms(&p, 3000000), 2000);
+    EXPECT_TRUE(qor::pacer_frame(&p, 3000000).show);
+    // Shown at once, so the sleep also waits out the frame's 20 ms.
+    EXPECT_EQ(qor::pacer_sleep(&p, 300, 3001000), 319000);
+    EXPECT_EQ(qor::pacer_sleep(&p, 100, 3500000), 0) << "late: no sleep";
+    EXPECT_EQ(qor::pacer_clock_ms(&p, 3500000), 20 + 2400);
+
+    qor::FramePacer unpaced;
+    unpaced.fps = 0;
+    EXPECT_EQ(qor::pacer_clock_ms(&unpaced, 7654321), 7654);
+    EXPECT_EQ(qor::pacer_sleep(&unpaced, 30, 0), 30000);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(qor::pacer_frame(&unpaced, 1000 * i).show);
 }
 
 // --- Music

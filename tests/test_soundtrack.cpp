@@ -5,6 +5,8 @@
 #include "render.h"
 #include "score.h"
 
+#include "qor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -304,6 +306,77 @@ TEST(Soundtrack, FinishedFileHasTheLengthLoudnessAndPeakOfThePiece) {
     EXPECT_NEAR(integrated, -14.0, 1.0)
         << report.substr(report.size() > 600 ? report.size() - 600 : 0);
     EXPECT_LE(peak, -1.0);
+}
+
+// Moments of the demo at 60 fps on the virtual clock, in seconds from the
+// start of the music: when the black rows (entry 38) first show, and when the
+// music is stopped.
+struct DemoMoments {
+    double black_rows = NAN, stop = NAN;
+};
+
+uint64_t clock_ms() {
+    qor::ClockReading now{};
+    qor::headless_platform.read_clock(&now);
+    return uint64_t(now.seconds) * 1000 + now.milliseconds;
+}
+
+uint64_t play_ms, stop_ms;
+
+void timed_player_message(qor::MusicPlayer player, int32_t message, const char* argument) {
+    if (message == qor::PLAYER_PLAY) play_ms = clock_ms();
+    if (message == qor::PLAYER_STOP) stop_ms = clock_ms();
+    qor::headless_platform.control_message_send(player, message, argument);
+}
+
+DemoMoments demo_moments() {
+    qor::Platform timed = qor::headless_platform;
+    timed.control_message_send = timed_player_message;
+    uint64_t black_rows_ms = 0;
+    qor::HeadlessConfig config;
+    config.fps = 60;
+    config.frame_sink = [&](const uint32_t*, int32_t, int32_t) {
+        if (qor::scene_index == 38 && black_rows_ms == 0) black_rows_ms = clock_ms();
+    };
+    qor::reset_program_state();
+    qor::headless_configure(config);
+    qor::platform = &timed;
+    play_ms = stop_ms = 0;
+    const int32_t status = qor::run_program(nullptr, 1);
+    qor::platform = &qor::headless_platform;
+    DemoMoments m;
+    if (status != 0 || play_ms == 0 || black_rows_ms == 0 || stop_ms == 0) return m;
+    m.black_rows = double(black_rows_ms - play_ms) / 1000.0;
+    m.stop = double(stop_ms - play_ms) / 1000.0;
+    return m;
+}
+
+// Momentary loudness (400 ms) of the finished file from `seconds` on.
+double momentary_lufs(double seconds) {
+    const int first = sample_count(seconds), last = sample_count(seconds + 0.4);
+    const std::string report =
+        ffmpeg("-af atrim=start_sample=" + std::to_string(first) +
+               ":end_sample=" + std::to_string(last) + ",ebur128 -f null - 2>&1");
+    return number_after(report, "I:");
+}
+
+// The demo stops the music when its timeline ends: the last chord must land
+// with the black rows and its tail must have gone by then, or the stop cuts
+// the music off while it is still sounding.
+TEST(Soundtrack, LastChordLandsWithTheBlackRowsAndHasDecayedWhenTheMusicStops) {
+    const DemoMoments at = demo_moments();
+    ASSERT_FALSE(std::isnan(at.stop)) << "the demo did not run to its end";
+    struct Case {
+        const char* moment;
+        double from;
+        double above, below; // LUFS
+    };
+    for (const Case& c : {Case{"black rows", at.black_rows, -20.0, 0.0},
+                          Case{"music stops", at.stop - 0.4, -HUGE_VAL, -40.0}}) {
+        const double lufs = momentary_lufs(c.from);
+        EXPECT_GT(lufs, c.above) << c.moment << ": the 400 ms from " << c.from << " s";
+        EXPECT_LT(lufs, c.below) << c.moment << ": the 400 ms from " << c.from << " s";
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The headless run: frame counts and last-frame hashes per timeline entry on
-// standard output, and PNG snapshots of chosen frames.
+// standard output, PNG snapshots of chosen frames, and the hash of every
+// presented frame, one line "SEQ ENTRY HASH" each: SEQ counts presentations
+// from 1 (the loading picture, ENTRY -1), HASH is frame_hash in 16 lowercase
+// hex digits.
 #include "app/headless_run.h"
 
 #include "app/interrupt.h"
@@ -8,11 +11,15 @@
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace qor {
@@ -23,9 +30,11 @@ namespace fs = std::filesystem;
 
 constexpr int32_t SHOW_NORMAL = 1;
 
-// Frame counts and last-frame hashes per timeline entry, and the pictures of
-// each entry's first frame, the frame halfway through its duration and its
-// last frame.
+// Frame counts and last-frame hashes per timeline entry, the pictures of each
+// entry's first frame, the frame halfway through its duration and its last
+// frame, and, if asked, the hash of every presented frame. Without the
+// per-frame list only the frames the report prints are hashed: the latest
+// presentation is kept and hashed when the next entry presents or the run ends.
 struct HeadlessReport {
     struct Entry {
         int64_t frames = 0;
@@ -34,19 +43,32 @@ struct HeadlessReport {
     };
     std::vector<Entry> entries = std::vector<Entry>(TIMELINE_LENGTH);
     bool keep_pictures = false;
+    std::FILE* frame_hashes = nullptr; // "SEQ ENTRY HASH" per presentation
     uint64_t final_hash = 0;
 
-    bool loading_shown = false;
+    int64_t presents = 0;
+    int32_t latest_entry = -1; // the entry of the kept picture; -1: none kept
+    std::vector<uint32_t> latest = std::vector<uint32_t>(SCREEN_WORDS);
+
+    void finish_entry() {
+        if (latest_entry < 0) return;
+        entries[size_t(latest_entry)].last_hash = final_hash = frame_hash(latest.data());
+        latest_entry = -1;
+    }
 
     void presented(const uint32_t* pixels) {
+        ++presents;
         // The loading picture of start-up comes before the first entry.
-        if (!loading_shown) {
-            loading_shown = true;
-            return;
-        }
-        Entry& e = entries[size_t(scene_index)];
+        const int32_t entry = presents == 1 ? -1 : scene_index;
+        if (frame_hashes)
+            std::fprintf(frame_hashes, "%" PRId64 " %d %016" PRIx64 "\n", presents, entry,
+                         frame_hash(pixels));
+        if (entry < 0) return;
+        if (entry != latest_entry) finish_entry();
+        latest.assign(pixels, pixels + SCREEN_WORDS);
+        latest_entry = entry;
+        Entry& e = entries[size_t(entry)];
         ++e.frames;
-        e.last_hash = final_hash = frame_hash(pixels);
         if (!keep_pictures) return;
         const auto keep = [&](std::vector<uint32_t>& p) {
             p.assign(pixels, pixels + SCREEN_WORDS);
@@ -75,9 +97,39 @@ const char* signal_name(int signal_number) {
 
 } // namespace
 
+int finish_standard_output(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return 1;
+}
+
 int run_headless(const Options& o) {
+    // The snapshot folder is made before the run, so that one that cannot be
+    // made is said at once and not after minutes of frames.
+    if (!o.snapshots.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.snapshots, ec);
+        if (!ec && !fs::is_directory(o.snapshots, ec))
+            ec = std::make_error_code(std::errc::not_a_directory);
+        if (ec) {
+            std::fprintf(stderr, "qor: --snapshots %s: cannot make the folder: %s\n",
+                         o.snapshots.c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
     HeadlessReport report;
     report.keep_pictures = !o.snapshots.empty();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(nullptr, std::fclose);
+    if (!o.frame_hashes.empty()) {
+        hashes.reset(std::fopen(o.frame_hashes.c_str(), "w"));
+        if (!hashes) {
+            std::fprintf(stderr, "qor: --frame-hashes %s: %s\n", o.frame_hashes.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        report.frame_hashes = hashes.get();
+    }
     HeadlessConfig config;
     config.fps = o.fps;
     config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) { report.presented(pixels); };
@@ -87,11 +139,26 @@ int run_headless(const Options& o) {
     platform = &headless_platform;
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     if (status != 0) return status;
+    report.finish_entry();
+    if (hashes) {
+        const bool written = !std::ferror(hashes.get());
+        if (std::fclose(hashes.release()) != 0 || !written) {
+            std::fprintf(stderr, "qor: --frame-hashes %s: %s\n", o.frame_hashes.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
     // Interrupted, the run ends as with a closed window; snapshots of a run
     // that did not finish would be a partial set, so none are written.
     if (interrupt_requested() && report.keep_pictures) {
         std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n",
                      signal_name(interrupt_signal()));
+        return 1;
+    }
+    // The list of frame hashes of an interrupted run stops short of the end.
+    if (interrupt_requested() && report.frame_hashes) {
+        std::fprintf(stderr, "qor: interrupted by %s; %s holds only the frames shown before\n",
+                     signal_name(interrupt_signal()), o.frame_hashes.c_str());
         return 1;
     }
 
@@ -105,10 +172,10 @@ int run_headless(const Options& o) {
                         e.last_hash);
     }
     std::printf("last frame %016" PRIx64 "\n", report.final_hash);
+    // The report is the run's result: a write that failed is a failed run.
+    if (finish_standard_output(0) != 0) return 1;
 
     if (report.keep_pictures) {
-        std::error_code ec;
-        fs::create_directories(o.snapshots, ec);
         for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
             const HeadlessReport::Entry& e = report.entries[size_t(i)];
             const char* names[3] = {"first", "middle", "last"};

@@ -10,4 +10,8 @@ namespace qor {
 // Runs the demo with the options' rate and snapshot folder; the exit status.
 int run_headless(const Options& options);
 
+// Flushes standard output; when that or an earlier write to it failed (a full
+// disk, a closed pipe) prints why and gives 1, otherwise status.
+int finish_standard_output(int status);
+
 } // namespace qor

@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace qor {
 
 namespace {
+
+constexpr int32_t HEADLESS_MAX_FPS = 1000;
 
 const char* const USAGE =
     "usage: qor [options]\n"
@@ -26,10 +29,12 @@ const char* const USAGE =
     "  --fps N             frames per second; 0 draws as fast as the machine allows\n"
     "                      (default 60)\n"
     "  --headless          run without a display on a virtual clock at --fps frames per\n"
-    "                      second (1 or more); prints each timeline entry's frame count\n"
+    "                      second (1 to 1000); prints each timeline entry's frame count\n"
     "                      and the hash of its last frame\n"
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
+    "  --frame-hashes FILE with --headless: write one line 'SEQ ENTRY HASH' per presented\n"
+    "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n"
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
     "                      the program's own folder if the current one has none, or the\n"
     "                      installed data of a packaged qor)\n"
@@ -57,6 +62,13 @@ const char* usage_text() {
     return USAGE;
 }
 
+void resolve_paths(Options* o, const std::string& base) {
+    std::string* const paths[] = {&o->snapshots, &o->data_dir, &o->frame_hashes};
+    for (std::string* path : paths)
+        if (!path->empty() && std::filesystem::path(*path).is_relative())
+            *path = (std::filesystem::path(base) / *path).string();
+}
+
 const char* version_text() {
     return "qor " QOR_VERSION " (commit " QOR_COMMIT ")\n";
 }
@@ -78,7 +90,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return true;
         };
         const bool takes_value = arg == "--fps" || arg == "--snapshots" || arg == "--data-dir" ||
-                                 arg == "--scale" || arg == "--aspect" || arg == "--filter";
+                                 arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
+                                 arg == "--filter";
         if (takes_value && !value()) return fail(arg + " needs a value");
         if (arg == "--help") {
             r.action = OptionsAction::ShowHelp;
@@ -92,6 +105,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!parse_count(arg, v, 0, &o.fps, &r.error)) return fail(r.error);
         } else if (arg == "--snapshots") {
             o.snapshots = v;
+        } else if (arg == "--frame-hashes") {
+            o.frame_hashes = v;
         } else if (arg == "--data-dir") {
             o.data_dir = v;
         } else if (arg == "--window") {
@@ -118,8 +133,13 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return fail("unknown option '" + arg + "'");
         }
     }
-    if (o.headless && o.fps < 1) return fail("--headless needs --fps of 1 or more");
+    // Virtual time: at 100000 fps the 200 s demo is 20 million frames, an
+    // hour of work with nothing shown.
+    if (o.headless && (o.fps < 1 || o.fps > HEADLESS_MAX_FPS))
+        return fail("--headless takes --fps from 1 to " + std::to_string(HEADLESS_MAX_FPS) +
+                    ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
+    if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
     o.player.fps = o.fps;
     return r;
 }

@@ -14,8 +14,9 @@ namespace qor {
 struct Options {
     bool headless = false;
     int32_t fps = 60;
-    std::string snapshots; // with headless: folder for PNGs of each entry
-    std::string data_dir;  // folder that holds data/; empty: found as the program says
+    std::string snapshots;    // with headless: folder for PNGs of each entry
+    std::string frame_hashes; // with headless: file for the hash of every presented frame
+    std::string data_dir;     // folder that holds data/; empty: found as the program says
     PlayerSettings player;
 };
 
@@ -34,6 +35,12 @@ struct ParsedOptions {
 
 // args are the words after the program name.
 ParsedOptions parse_options(const std::vector<std::string>& args);
+
+// Makes every path option absolute against `base`, the folder the user
+// typed them in, so that they keep their meaning once the program has moved
+// into the folder of its data. Every option that names a file or a folder
+// is resolved here, before anything changes folder.
+void resolve_paths(Options* options, const std::string& base);
 
 const char* usage_text();
 const char* version_text();

@@ -6,8 +6,11 @@
 #include "core/random.h"
 #include "core/types.h"
 #include "imaging/imaging.h"
+#include "imaging/rows.h"
+#include "imaging/words.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qor {
 
@@ -24,54 +27,53 @@ namespace {
 // Weights out of 256 of the second pixel (t) and the first (1 - t), formed
 // from the float t in double precision and truncated.
 struct MixWeights {
-    int64_t second, first;
+    int32_t second, first;
 };
 MixWeights mix_weights(float t) {
     return {trunc_to_int32(double(t) * 256.0), trunc_to_int32((1.0 - double(t)) * 256.0)};
 }
 
-// Each product is shifted on its own, so each half loses its own remainder.
-// Red is the word shifted right by 16, as for any word with a zero top byte.
-uint32_t mix_weighted(uint32_t first, uint32_t second, MixWeights w) {
-    const auto mix = [&](int shift, uint32_t mask) {
-        const int64_t a = (first >> shift) & mask, b = (second >> shift) & mask;
-        return int32_t(((b * w.second) >> 8) + ((a * w.first) >> 8));
-    };
-    return pack_rgb(mix(16, 0xFFFFu), mix(8, 0xFFu), mix(0, 0xFFu));
-}
-
 } // namespace
 
 uint32_t mix_colour(uint32_t first, uint32_t second, float t) {
-    return mix_weighted(first, second, mix_weights(t));
+    const MixWeights w = mix_weights(t);
+    return mix_word(first, second, w.second, w.first);
 }
-
-namespace {
-
-// Half of each word's channel, remainders discarded, summed per channel.
-uint32_t blend_half(uint32_t p, uint32_t q) {
-    return ((p >> 1) & 0x7F7F7Fu) + ((q >> 1) & 0x7F7F7Fu);
-}
-
-} // namespace
 
 void converge_overlay(uint32_t* dst, const uint32_t* overlay, const uint32_t* src) {
     const int32_t s = converge_offset;
     copy_screen(dst, src);
     // Columns x and x + s must both lie in 0..319; for 1 <= s <= 318 this is
     // exactly the range 319 - s down to 1, and an offset outside that range
-    // touches only the columns that exist.
-    const int32_t x_hi = std::min(319, 319 - s);
-    const int32_t x_lo = std::max(1, -s);
-    for (int32_t x = x_hi; x >= x_lo; --x) {
-        for (int32_t y = 199; y >= 1; --y) {
+    // touches only the columns that exist (64-bit bounds: s may be any int32).
+    const int64_t x_hi = std::min<int64_t>(319, 319 - int64_t(s));
+    const int64_t x_lo = std::max<int64_t>(1, -int64_t(s));
+    if (x_lo <= x_hi && (simd_level == SIMD_PLAIN || overlay == dst)) {
+        // Column by column from the right, rows from the bottom.
+        for (int64_t x = x_hi; x >= x_lo; --x) {
+            for (int32_t y = 199; y >= 1; --y) {
+                uint32_t* row = dst + y * screen_width;
+                const uint32_t* over = overlay + y * screen_width;
+                row[x + s] = blend_half_word(row[x + s], over[x]);
+                row[x] = blend_half_word(row[x], over[x + s]);
+            }
+        }
+    } else if (x_lo <= x_hi) {
+        // Rows never affect one another, and within a row pixel p takes
+        // overlay p + s where p is in x_lo..x_hi and overlay p - s where p - s
+        // is; the column walk from the right blends the larger of p and p - s
+        // first. So each row is two passes, in that order.
+        const int32_t lo = int32_t(x_lo), n = int32_t(x_hi - x_lo + 1);
+        const RowOps& ops = rows();
+        for (int32_t y = 1; y < screen_height; ++y) {
             uint32_t* row = dst + y * screen_width;
             const uint32_t* over = overlay + y * screen_width;
-            row[x + s] = blend_half(row[x + s], over[x]);
-            row[x] = blend_half(row[x], over[x + s]);
+            if (s >= 0) ops.blend_half(row + lo, over + lo + s, n);
+            ops.blend_half(row + lo + s, over + lo, n);
+            if (s < 0) ops.blend_half(row + lo, over + lo + s, n);
         }
     }
-    converge_offset = s - 4;
+    converge_offset = int32_t(uint32_t(s) - 4u);
 }
 
 void crossfade_screen(uint32_t* dst, const uint32_t* overlay, const uint32_t* background) {
@@ -79,7 +81,12 @@ void crossfade_screen(uint32_t* dst, const uint32_t* overlay, const uint32_t* ba
     // Each pixel depends only on the same pixel of the inputs, so a row-major
     // walk gives the same picture as the column-major one and runs faster.
     const MixWeights w = mix_weights(t);
-    for (int32_t i = 0; i < SCREEN_WORDS; ++i) dst[i] = mix_weighted(background[i], overlay[i], w);
+    constexpr int32_t lane_limit = 32768; // products of 0xFFFF fit in 32 bits
+    if (std::abs(int64_t(w.second)) <= lane_limit && std::abs(int64_t(w.first)) <= lane_limit)
+        rows().mix(dst, background, overlay, SCREEN_WORDS, w.second, w.first);
+    else
+        for (int32_t i = 0; i < SCREEN_WORDS; ++i)
+            dst[i] = mix_word(background[i], overlay[i], w.second, w.first);
     crossfade_weight = float(double(t) + 0.025);
 }
 
@@ -88,7 +95,8 @@ void close_screen(uint32_t* dst, const uint32_t* patch_source) {
     if (row < 160) {
         for (int32_t x = 0; x < screen_width; ++x) {
             put_pixel(x, row, 0, dst);
-            put_pixel(x, 200 - row, 0, dst);
+            // The mirrored row in 64 bits, clamped: any row out of range is skipped.
+            put_pixel(x, int32_t(std::min<int64_t>(200 - int64_t(row), INT32_MAX)), 0, dst);
         }
         close_row = row + 1;
         return;

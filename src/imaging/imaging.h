@@ -32,6 +32,18 @@ void fade_toward(uint32_t* dst, const uint32_t* target);
 // dst may equal src. Rows 198-199 of dst are not written.
 void blur_screen(uint32_t* dst, const uint32_t* src);
 
+// --- rows_plain.cpp: which inner loops the operations above run on. Every
+// level gives the same words, bit for bit; SIMD_PLAIN is the reference form.
+constexpr int32_t SIMD_PLAIN = 0;  // one word at a time
+constexpr int32_t SIMD_VEC128 = 1; // 128-bit vectors (SSE2 on x86-64)
+constexpr int32_t SIMD_AVX2 = 2;   // 256-bit vectors, x86-64 processors with AVX2
+// The widest level this build and processor run (SIMD_PLAIN when the build
+// has no vector code).
+int32_t simd_supported();
+// Starts at simd_supported(); a lower value selects a narrower form, a higher
+// one runs as simd_supported().
+extern int32_t simd_level;
+
 // --- effects.cpp: colour helpers and the closing effects
 uint32_t pack_rgb(int32_t red, int32_t green, int32_t blue);
 // Second weighted by t, first by 1 - t, both as truncated /256 weights.

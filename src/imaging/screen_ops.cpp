@@ -1,9 +1,13 @@
 // Whole-buffer and rectangle operations on ScreenBuffers.
 //
-// Channel arithmetic keeps each channel masked at its own bit position
-// (blue 0x0000FF, green 0x00FF00, red 0xFF0000) instead of unpacking bytes.
+// Rectangles are clipped to the words that lie inside both buffers before
+// anything is touched, so a rectangle far larger than the screen costs no
+// more than the words it covers. The inner loops are the row kernels of
+// rows.h.
 #include "core/types.h"
 #include "imaging/imaging.h"
+#include "imaging/rows.h"
+#include "imaging/words.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,37 +16,66 @@ namespace qor {
 
 namespace {
 
-constexpr uint32_t CHANNEL_MASK[3] = {0x0000FFu, 0x00FF00u, 0xFF0000u};
-constexpr uint32_t CHANNEL_ONE[3] = {0x000001u, 0x000100u, 0x010000u};
+constexpr int64_t WORDS = SCREEN_WORDS;
 
-bool in_buffer(int64_t index) { return index >= 0 && index < SCREEN_WORDS; }
+bool in_buffer(int64_t index) {
+    return index >= 0 && index < WORDS;
+}
 
-// Walks the w x h rectangle at (dx, dy) of dst and (sx, sy) of src with the
-// linear row addressing, calling op(dst_word, src_word) for every pair of
-// words that both lie inside their buffers.
-template <class Op>
-void for_each_rect_word(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                        const uint32_t* src, int32_t sx, int32_t sy, Op op) {
-    if (w < 1 || h < 1) return;
-    int64_t d = int64_t(dy) * screen_width + dx;
-    int64_t s = int64_t(sy) * screen_width + sx;
-    const int64_t last = int64_t(h - 1) * screen_width + (w - 1);
-    if (in_buffer(d) && in_buffer(s) && in_buffer(d + last) && in_buffer(s + last)) {
-        for (int32_t row = 0; row < h; ++row, d += screen_width, s += screen_width) {
-            uint32_t* dp = dst + d;
-            const uint32_t* sp = src + s;
-            for (int32_t i = 0; i < w; ++i) op(dp[i], sp[i]);
-        }
-        return;
+int64_t floor_div(int64_t a, int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+// A w x h rectangle in linear row addressing: word i of row r is word
+// d0 + 320 r + i of dst and s0 + 320 r + i of src, for 0 <= i < w, 0 <= r < h.
+struct Rect {
+    int64_t d0, s0, w, h;
+};
+
+Rect make_rect(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy) {
+    return {int64_t(dy) * screen_width + dx, int64_t(sy) * screen_width + sx, w, h};
+}
+
+// Calls run(d, s, n) for every row of the rectangle, top to bottom, with the
+// run of n words of that row that lies inside both buffers (d and s word
+// indices of its first word); rows with no such word are never visited.
+template <class Run> void for_each_run(const Rect& r, Run run) {
+    const int64_t low = std::min(r.d0, r.s0), high = std::max(r.d0, r.s0);
+    if (r.w < 1 || r.h < 1 || high - low >= WORDS) return;
+    // Row `row` has a word inside both when low + 320 row + w > 0 and
+    // high + 320 row < 64000.
+    const int64_t first = std::max<int64_t>(0, floor_div(-low - r.w, screen_width) + 1);
+    const int64_t last = std::min<int64_t>(r.h - 1, floor_div(WORDS - 1 - high, screen_width));
+    for (int64_t row = first; row <= last; ++row) {
+        const int64_t base = row * screen_width;
+        const int64_t lo = std::max<int64_t>(0, -(low + base));
+        const int64_t hi = std::min<int64_t>(r.w, WORDS - (high + base));
+        run(r.d0 + base + lo, r.s0 + base + lo, int32_t(hi - lo));
     }
-    for (int32_t row = 0; row < h; ++row, d += screen_width, s += screen_width)
-        for (int32_t i = 0; i < w; ++i)
-            if (in_buffer(d + i) && in_buffer(s + i)) op(dst[d + i], src[s + i]);
+}
+
+// Rows wider than the screen overlap: word k of dst then takes the same
+// source word k - d0 + s0 from every row that covers it. The destination
+// words that some row covers and whose source word exists form one run
+// [*begin, *end).
+void covered_run(const Rect& r, int64_t* begin, int64_t* end) {
+    *begin = std::max({r.d0, int64_t(0), r.d0 - r.s0});
+    *end = std::min({r.d0 + (r.h - 1) * screen_width + r.w, WORDS, WORDS + r.d0 - r.s0});
+}
+
+// The row kernels may read a whole vector before writing it. Within one
+// buffer that differs from the word-by-word order only where a row writes a
+// word it reads later in the same row: destination 1..w-1 words after source.
+bool vectors_safe(const uint32_t* dst, const uint32_t* src, const Rect& r) {
+    const int64_t ahead = r.d0 - r.s0;
+    return dst != src || ahead <= 0 || ahead >= r.w;
 }
 
 } // namespace
 
-void fill_screen(uint32_t value, uint32_t* dst) { std::fill_n(dst, SCREEN_WORDS, value); }
+void fill_screen(uint32_t value, uint32_t* dst) {
+    std::fill_n(dst, SCREEN_WORDS, value);
+}
 
 void put_pixel(int32_t x, int32_t y, uint32_t value, uint32_t* dst) {
     const int64_t i = int64_t(y) * screen_width + x;
@@ -56,23 +89,59 @@ uint32_t get_pixel(int32_t x, int32_t y, const uint32_t* src) {
 
 void blit_copy(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
                int32_t sx, int32_t sy) {
-    for_each_rect_word(dst, dx, dy, w, h, src, sx, sy, [](uint32_t& d, uint32_t s) { d = s; });
+    const Rect r = make_rect(dx, dy, w, h, sx, sy);
+    if (r.w >= screen_width && r.h >= 1 && dst != src) {
+        int64_t begin, end;
+        covered_run(r, &begin, &end);
+        if (begin < end)
+            std::memcpy(dst + begin, src + (begin - r.d0 + r.s0),
+                        size_t(end - begin) * sizeof(uint32_t));
+        return;
+    }
+    const bool fast = vectors_safe(dst, src, r) && simd_level != SIMD_PLAIN;
+    for_each_run(r, [&](int64_t d, int64_t s, int32_t n) {
+        if (fast) {
+            std::memmove(dst + d, src + s, size_t(n) * sizeof(uint32_t));
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i) dst[d + i] = src[s + i];
+    });
 }
 
 void blit_keyed(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
                 int32_t sx, int32_t sy, uint32_t key) {
-    for_each_rect_word(dst, dx, dy, w, h, src, sx, sy, [key](uint32_t& d, uint32_t s) {
-        if (s != key) d = s;
-    });
+    const Rect r = make_rect(dx, dy, w, h, sx, sy);
+    const RowOps& ops = vectors_safe(dst, src, r) ? rows() : plain_rows;
+    if (r.w >= screen_width && r.h >= 1 && dst != src) {
+        int64_t begin, end;
+        covered_run(r, &begin, &end);
+        if (begin < end)
+            ops.keyed(dst + begin, src + (begin - r.d0 + r.s0), int32_t(end - begin), key);
+        return;
+    }
+    for_each_run(r, [&](int64_t d, int64_t s, int32_t n) { ops.keyed(dst + d, src + s, n, key); });
 }
 
 void blit_add(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
               int32_t sx, int32_t sy) {
-    for_each_rect_word(dst, dx, dy, w, h, src, sx, sy, [](uint32_t& d, uint32_t s) {
-        uint32_t out = 0;
-        for (uint32_t m : CHANNEL_MASK) out |= std::min((d & m) + (s & m), m);
-        d = out;
-    });
+    const Rect r = make_rect(dx, dy, w, h, sx, sy);
+    if (r.w > screen_width && r.h >= 1 && dst != src) {
+        // Each covered word is added once per row that covers it; n additions
+        // saturate like one addition of n times the source.
+        int64_t begin, end;
+        covered_run(r, &begin, &end);
+        for (int64_t k = begin; k < end; ++k) {
+            const int64_t t = k - r.d0;
+            const int64_t rows_covering =
+                std::min(r.h - 1, floor_div(t, screen_width)) -
+                std::max<int64_t>(0, floor_div(t - r.w, screen_width) + 1) + 1;
+            if (rows_covering > 0)
+                dst[k] = add_repeated_word(dst[k], src[k - r.d0 + r.s0], uint64_t(rows_covering));
+        }
+        return;
+    }
+    const RowOps& ops = vectors_safe(dst, src, r) ? rows() : plain_rows;
+    for_each_run(r, [&](int64_t d, int64_t s, int32_t n) { ops.add(dst + d, src + s, n); });
 }
 
 void copy_screen(uint32_t* dst, const uint32_t* src) {
@@ -80,27 +149,11 @@ void copy_screen(uint32_t* dst, const uint32_t* src) {
 }
 
 void fade_toward(uint32_t* dst, const uint32_t* target) {
-    for (int32_t i = 0; i < SCREEN_WORDS; ++i) {
-        const uint32_t a = dst[i], b = target[i];
-        uint32_t out = 0;
-        for (int c = 0; c < 3; ++c) {
-            const uint32_t ac = a & CHANNEL_MASK[c], bc = b & CHANNEL_MASK[c];
-            out |= ac + (ac < bc) * CHANNEL_ONE[c] - (ac > bc) * CHANNEL_ONE[c];
-        }
-        dst[i] = out;
-    }
+    rows().fade(dst, target, SCREEN_WORDS);
 }
 
 void blur_screen(uint32_t* dst, const uint32_t* src) {
-    // Red and blue are summed together (each sum fits in 10 bits, 16 apart),
-    // green on its own; the shift by 2 then truncates every channel's average.
-    constexpr int32_t count = SCREEN_WORDS - 2 * screen_width; // rows 0-197
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t p = src[i], bl = src[i + 319], b = src[i + 320], br = src[i + 321];
-        const uint32_t rb = (p & 0xFF00FFu) + (bl & 0xFF00FFu) + (b & 0xFF00FFu) + (br & 0xFF00FFu);
-        const uint32_t g = (p & 0x00FF00u) + (bl & 0x00FF00u) + (b & 0x00FF00u) + (br & 0x00FF00u);
-        dst[i] = ((rb >> 2) & 0xFF00FFu) | ((g >> 2) & 0x00FF00u);
-    }
+    rows().blur(dst, src, SCREEN_WORDS - 2 * screen_width); // rows 0-197
 }
 
 } // namespace qor

@@ -207,6 +207,18 @@ struct ParadeTitles {
     double scale;
 };
 extern const ParadeTitles PARADE_TITLES[7];
+// Where the parts of a parade title lie in its sheet: ink boxes in pixels,
+// the lettering's dark outline included. Every title has the counter
+// ("06 / 07" for index 5) in TITLE_COUNTER_FONT, the word, and a pink bar
+// 3 pixels high under the word, as wide as the word up to 60 pixels, all
+// inside the title rectangle.
+constexpr double TITLE_OUTLINE = 2.5; // stroke width of the lettering's outline
+constexpr Font TITLE_COUNTER_FONT{"League Spartan", 700, 9};
+struct TitleLayout {
+    Font word_font;
+    Box counter, word, bar;
+};
+TitleLayout layout_title(cairo_t* cr, const ParadeTitles& t, int index);
 std::vector<Artwork> paint_finale(); // QORlogo
 
 // --- meshes.cpp: the demo's objects, each checked against its budget

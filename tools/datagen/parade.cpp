@@ -68,6 +68,42 @@ Picture paint_fond4() {
     return flatten(c);
 }
 
+std::string title_counter(int index) {
+    char counter[32];
+    std::snprintf(counter, sizeof counter, "%02d / 07", index + 1);
+    return counter;
+}
+
+Box grown(Box b, double by) {
+    return {b.x - by, b.y - by, b.w + 2 * by, b.h + 2 * by};
+}
+
+} // namespace
+
+TitleLayout layout_title(cairo_t* cr, const ParadeTitles& t, int index) {
+    const Region r = t.title;
+    const double outside = TITLE_OUTLINE / 2;
+    const Box counter = text_ink(cr, TITLE_COUNTER_FONT, title_counter(index), 1.5);
+    TitleLayout l{};
+    double word_x, word_y, word_w, word_h, bar_gap;
+    if (r.h >= 50) {
+        word_x = r.x + 3, word_y = r.y + 14, word_w = r.w - 6, word_h = r.h - 24, bar_gap = 4;
+        l.counter = grown({r.x + 4.0, r.y + 2.0, counter.w, counter.h}, outside);
+    } else {
+        word_x = r.x + 4 + counter.w + 6, word_y = r.y + 2, bar_gap = 3;
+        word_w = r.x + r.w - 3 - word_x, word_h = r.h - 2 - bar_gap - 3 - 2;
+    }
+    l.word_font = fit_font(cr, Font{"Bebas Neue", 700, 200}, t.words[0], word_w, word_h, 2);
+    const Box ink = text_ink(cr, l.word_font, t.words[0], 2);
+    l.word = grown({word_x, word_y, ink.w, ink.h}, outside);
+    if (r.h < 50)
+        l.counter = grown({r.x + 4.0, word_y + ink.h - counter.h, counter.w, counter.h}, outside);
+    l.bar = {word_x + 1, word_y + ink.h + bar_gap, std::min(ink.w, 60.0), 3};
+    return l;
+}
+
+namespace {
+
 // A word with a dark outline and the act's cyan-to-violet fill.
 void gradient_word(cairo_t* cr, const Font& f, const std::string& text, double x, double y,
                    double spacing, double outline) {
@@ -89,27 +125,24 @@ void filled_text(cairo_t* cr, const Font& f, const std::string& text, double x, 
                  uint32_t rgb, double spacing = 0) {
     text_path(cr, f, text, x, y, spacing);
     set_rgb(cr, OUTLINE);
-    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_width(cr, TITLE_OUTLINE);
     cairo_stroke_preserve(cr);
     set_rgb(cr, rgb);
     cairo_fill(cr);
 }
 
-// The title in its rectangle: in the taller ones a counter above and a
-// pink bar below the word; the word fills the rest.
+// The title in its rectangle: the counter, the word and a pink bar under the
+// word. A rectangle 50 pixels high or more stacks the counter above the word;
+// a lower one puts the counter beside the word, bottoms aligned, and the word
+// shrinks to leave room for the bar.
 void draw_title(cairo_t* cr, const ParadeTitles& t, int index) {
-    const Region r = t.title;
-    const bool tall = r.h >= 50;
-    const double top = tall ? 14 : 2, bottom = tall ? 10 : 2;
-    const Font word =
-        fit_font(cr, Font{"Bebas Neue", 700, 200}, t.words[0], r.w - 6, r.h - top - bottom, 2);
-    gradient_word(cr, word, t.words[0], r.x + 3, r.y + top, 2, 2.5);
-    if (!tall) return;
-    char counter[16];
-    std::snprintf(counter, sizeof counter, "%02d / 07", index + 1);
-    filled_text(cr, Font{"League Spartan", 700, 9}, counter, r.x + 4, r.y + 2, PINK, 1.5);
-    const Box ink = text_ink(cr, word, t.words[0], 2);
-    rounded_rect(cr, r.x + 4, r.y + top + ink.h + 4, std::min(ink.w, 60.0), 3, 1.5);
+    const TitleLayout l = layout_title(cr, t, index);
+    const double outside = TITLE_OUTLINE / 2;
+    gradient_word(cr, l.word_font, t.words[0], l.word.x + outside, l.word.y + outside, 2,
+                  TITLE_OUTLINE);
+    filled_text(cr, TITLE_COUNTER_FONT, title_counter(index), l.counter.x + outside,
+                l.counter.y + outside, PINK, 1.5);
+    rounded_rect(cr, l.bar.x, l.bar.y, l.bar.w, l.bar.h, 1.5);
     set_rgb(cr, PINK);
     cairo_fill(cr);
 }
@@ -148,19 +181,46 @@ Picture paint_title_sheet(const ParadeTitles& t, int index, const Picture& fond_
     return sheet;
 }
 
-// The closing banner, 280 x 94, blinking over the last object: a double
-// frame and the words, open in between so the object shows through.
+// The closing banner, 280 x 94, blinking over the last object: an opaque
+// night panel in a double frame, so the object passes behind it, with a
+// cyan glow of its own along the frame, inside and out.
 Picture paint_feat(const Picture& fond_4) {
     Canvas art(320, 200);
     cairo_t* cr = art.cr;
-    rounded_rect(cr, 2, 2, 276, 90, 10);
+    constexpr double x = 4, y = 4, w = 272, h = 86, radius = 10;
+    // Nested strokes, each a little wider and as faint: the glow fades
+    // outward over the 4 pixels between the frame and the banner's edge.
+    for (double width = 8; width > 3; width -= 1) {
+        rounded_rect(cr, x, y, w, h, radius);
+        set_rgb(cr, CYAN, 0.09);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    }
+    rounded_rect(cr, x, y, w, h, radius);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, y, 0, y + h);
+    add_stop(fill, 0, 0x0D0A2C);
+    add_stop(fill, 1, NIGHT);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    // The inner glow, the same way, clipped to the panel.
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    for (double width = 14; width > 3; width -= 2) {
+        set_rgb(cr, CYAN, 0.06);
+        cairo_set_line_width(cr, width);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    rounded_rect(cr, x, y, w, h, radius);
     set_rgb(cr, OUTLINE);
-    cairo_set_line_width(cr, 4);
+    cairo_set_line_width(cr, 3);
     cairo_stroke_preserve(cr);
     set_rgb(cr, CYAN);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
-    rounded_rect(cr, 7, 7, 266, 80, 7);
+    rounded_rect(cr, x + 5, y + 5, w - 10, h - 10, radius - 3);
     set_rgb(cr, OUTLINE);
     cairo_set_line_width(cr, 3);
     cairo_stroke_preserve(cr);

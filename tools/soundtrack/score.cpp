@@ -3,7 +3,9 @@
 // Harmony. Key D minor (natural minor, with the raised leading tone C# in the
 // dominant A). The main progression is Dm - Bb - F - C, answered by
 // Dm - Bb - Gm - A; the break moves through Bbmaj7 - Gm9 - Dm/F - Asus4 - A,
-// and the piece resolves on D major (with an added ninth) at the end.
+// and the piece resolves on D major (with an added ninth): D - G - Asus4 - A
+// under the cross-fade, and a last D chord that lands with the black rows and
+// has died away, reverb and echoes included, before the timeline ends.
 //
 // Tempo. The sections start where the pictures change, so the beat is
 // anchored to the timeline: between two anchors the tempo is constant, and
@@ -40,9 +42,9 @@
 //                    every 2.017 s                   part, a crash on every object
 //  34      107.204   banner                          Dominant A, fill                192
 //  36      110.220   overlays slide in               Stop: swell on A (free time)    198
-//  37      111.554   cross-fade                      Resolution on D major           201
-//  38      115.570   black rows close in             Close: last chime               209
-//  end     117.570                                   tail rings out to 122 s         213
+//  37      111.554   cross-fade                      Resolution on D major, cadence  201
+//  38      115.570   black rows close in             Close: the last chord           209
+//  end     117.570   the music stops                 silent; the file runs to 122 s  213
 #include "score.h"
 
 #include <algorithm>
@@ -78,7 +80,9 @@ constexpr Anchor ANCHORS[] = {
 };
 constexpr int ANCHOR_COUNT = int(sizeof ANCHORS / sizeof ANCHORS[0]);
 
-constexpr double END_SECONDS = 122.0; // length of the piece with its tail
+// Length of the file: past the timeline's end at 60 fps it is silent, and it lasts
+// on where slower frame rates make the frame-counted entries take longer.
+constexpr double END_SECONDS = 122.0;
 
 // ---- Notes and chords ----------------------------------------------------------
 
@@ -127,6 +131,7 @@ constexpr ChordShape CHORDS[] = {
     {"A", "A2", "C#3 A3 C#4 E4", "C#4 E4 A4 C#5"},
     {"Asus4", "A2", "D3 A3 D4 E4", "D4 E4 A4 D5"},
     {"D", "D2", "D3 F#3 A3 E4 F#4", "D4 F#4 A4 E5"},
+    {"G", "G2", "D3 G3 B3 D4", "D4 G4 B4 D5"},
 };
 
 struct ChordAt {
@@ -136,20 +141,20 @@ struct ChordAt {
 
 // The progression, by beat of the arrangement.
 constexpr ChordAt PROGRESSION[] = {
-    {0, "Dm"},       {4, "Bb"},      {8, "C"},                                  // title
-    {12, "Gm"},      {14, "Bb"},     {18, "A"},                                 // build
-    {22, "Dm"},      {26, "Bb"},     {30, "F"},     {34, "C"},                  // arrival
-    {38, "Gm"},      {42, "A"},                                                 // turn
-    {48, "Dm"},      {52, "Bb"},     {56, "F"},     {60, "C"},                  // groove
-    {64, "Dm"},      {68, "Bb"},     {72, "Gm"},    {76, "A"},                  //
-    {80, "Bb"},      {83, "Gm"},     {87, "A"},                                 // pickup
-    {91, "Dm"},      {95, "Bb"},     {99, "F"},     {103, "C"},                 // full beat
-    {107, "Dm"},     {111, "Bb"},    {115, "A"},                                //
-    {121, "Bb"},     {125, "Asus4"},                                            // fall
-    {129, "Bbmaj7"}, {137, "Gm9"},   {145, "Dm/F"}, {153, "Asus4"}, {159, "A"}, // break
-    {164, "Dm"},     {168, "Bb"},    {172, "F"},    {176, "C"},                 // parade
-    {180, "Dm"},     {184, "Bb"},    {188, "Gm"},   {192, "A"},                 //
-    {201, "D"},                                                                 // resolution
+    {0, "Dm"},       {4, "Bb"},      {8, "C"},                                   // title
+    {12, "Gm"},      {14, "Bb"},     {18, "A"},                                  // build
+    {22, "Dm"},      {26, "Bb"},     {30, "F"},      {34, "C"},                  // arrival
+    {38, "Gm"},      {42, "A"},                                                  // turn
+    {48, "Dm"},      {52, "Bb"},     {56, "F"},      {60, "C"},                  // groove
+    {64, "Dm"},      {68, "Bb"},     {72, "Gm"},     {76, "A"},                  //
+    {80, "Bb"},      {83, "Gm"},     {87, "A"},                                  // pickup
+    {91, "Dm"},      {95, "Bb"},     {99, "F"},      {103, "C"},                 // full beat
+    {107, "Dm"},     {111, "Bb"},    {115, "A"},                                 //
+    {121, "Bb"},     {125, "Asus4"},                                             // fall
+    {129, "Bbmaj7"}, {137, "Gm9"},   {145, "Dm/F"},  {153, "Asus4"}, {159, "A"}, // break
+    {164, "Dm"},     {168, "Bb"},    {172, "F"},     {176, "C"},                 // parade
+    {180, "Dm"},     {184, "Bb"},    {188, "Gm"},    {192, "A"},                 //
+    {201, "D"},      {205, "G"},     {207, "Asus4"}, {208, "A"},     {209, "D"}, // resolution
 };
 
 struct Chord {
@@ -198,7 +203,7 @@ constexpr const char* PARADE_TAIL =
     "A4:1 D5:1 C5:1.5 A4:0.5 | Bb4:1 D5:1 F5:1.5 E5:0.5 | "
     "D5:1 Bb4:1 G4:1 Bb4:1 | A4:2 C#5:1 E5:1 | G5:1 F5:0.5 E5:0.5 | "
     "E5:3";
-constexpr const char* RESOLUTION = "F#5:2 E5:1 D5:1 | A4:2 D5:6";
+constexpr const char* RESOLUTION = "F#5:2 E5:1 D5:1 | B4:2 D5:1 C#5:1";
 
 constexpr const char* FOUR = "9...9...9...9...";
 constexpr const char* HEART = "8.......8.......";
@@ -563,18 +568,31 @@ void finale(Score& s) {
     sweep(s, SWELL, 198, 201, 0.8);
     sweep(s, RISER, 198, 201, 0.5);
 
-    // Resolution with the cross-fade, then the black rows and the last chime.
+    // Resolution with the cross-fade, and the cadence back to D.
     hit(s, CRASH, 201, 0.9);
     hit(s, BOOM, 201, 0.8);
-    chords(s, PAD_SLOW, 201, 215, 0.65, 0.45);
-    note(s, DRONE, 201, 14, chord_at(201).bass, 0.6, 0.3);
-    note(s, BASS, 201, 7.8, chord_at(201).bass, 0.7, 0.3);
+    chords(s, PAD_SLOW, 201, 209, 0.65, 0.45);
+    note(s, DRONE, 201, 8, chord_at(201).bass, 0.6, 0.3);
+    for (double beat = 201; beat < 209;) {
+        const double end = next_change(beat);
+        note(s, BASS, beat, end - beat - 0.1, chord_at(beat).bass, 0.7, 0.3);
+        beat = end;
+    }
     melody(s, LEAD, 201, RESOLUTION, 0.7, 0.45);
     melody(s, BELL, 201, RESOLUTION, 0.35, 0.5, 12);
     arpeggio(s, PLUCK, 201, 209, ARP_EIGHTHS, 0, 0.45, 0.45, 0.25);
-    drums(s, KICK, 201, 209, HEART, 0.55);
-    hit(s, BOOM, 209, 0.7);
-    for (int p : pitches_of("D5 A5 D6")) note(s, BELL, 209, 2, p, 0.55, 0.5);
+    drums(s, KICK, 201, 207, HEART, 0.55);
+    drums(s, SNARE, 207, 209, "....4455", 0.6);
+
+    // The last chord, on the first black rows: struck, held for under a
+    // second and released quickly, so that its tail, reverb and echoes
+    // included, has gone before the music stops 2 s later.
+    hit(s, BOOM, 209, 0.8);
+    const Chord last = chord_at(209);
+    for (int p : last.pad) note(s, PAD, 209, 1.75, p, 0.6, 0.45);
+    note(s, BASS, 209, 1.75, last.bass, 0.7, 0.3);
+    note(s, LEAD, 209, 1.5, pitch_of("D5"), 0.6, 0.45);
+    for (int p : pitches_of("D5 A5 D6 F#6")) note(s, BELL, 209, 1.5, p, 0.45, 0.5);
 }
 
 } // namespace

@@ -6,36 +6,62 @@ namespace qor {
 
 namespace {
 
-// With the refresh doing the waiting, the pacer only keeps a present that
-// does not block (a hidden window, a driver without vsync) from running far
-// ahead; it wakes this much before the refresh so it never misses one.
-constexpr int64_t VSYNC_MARGIN_US = 1000;
+bool paced(const FramePacer& p) {
+    return p.fps > 0;
+}
 
-int64_t slot_time(const FramePacer& p, int64_t slot) {
-    return p.origin_us + slot * 1000000 / p.fps;
+// Wall time at which frame k is due, in us.
+int64_t due_us(const FramePacer& p, int64_t k) {
+    return p.origin_us + k * 1000000 / p.fps + p.slept_ms * 1000;
 }
 
 } // namespace
 
-int64_t pacer_wait(const FramePacer& p, int64_t now_us) {
-    if (p.fps <= 0 || !p.started) return 0;
-    const int64_t due =
-        p.vsync ? p.last_present_us + 1000000 / p.fps - VSYNC_MARGIN_US : slot_time(p, p.slot);
-    return std::max<int64_t>(0, due - now_us);
+int64_t pacer_clock_ms(FramePacer* p, int64_t now_us) {
+    if (!paced(*p)) return now_us / 1000;
+    if (!p->started) {
+        p->started = true;
+        p->origin_us = now_us - (p->frames * 1000000 / p->fps + p->slept_ms * 1000);
+    }
+    return p->frames * 1000 / p->fps + p->slept_ms;
 }
 
-void pacer_presented(FramePacer* p, int64_t now_us) {
-    p->last_present_us = now_us;
-    if (p->fps <= 0) return;
-    // A frame that missed its slot by a whole period or more starts a new run
-    // of slots from now instead of rushing the next frames out to catch up.
-    if (!p->started || now_us >= slot_time(*p, p->slot + 1)) {
-        p->started = true;
-        p->origin_us = now_us;
-        p->slot = 1;
-        return;
+PaceStep pacer_frame(FramePacer* p, int64_t now_us) {
+    PaceStep step = {true, 0, 0};
+    // Unpaced, or before the schedule starts (the loading picture): at once.
+    if (!paced(*p) || !p->started) {
+        ++p->frames;
+        ++p->shown;
+        return step;
     }
-    ++p->slot;
+    int64_t due = due_us(*p, p->frames);
+    if (now_us - due > PACER_CATCH_UP_LIMIT_US) {
+        step.dropped_us = now_us - due;
+        p->origin_us += step.dropped_us;
+        due = now_us;
+    }
+    const int64_t next = due_us(*p, p->frames + 1);
+    const int64_t late = now_us - due;
+    // Skip while the backlog shrinks; a skip after a skip that did not
+    // bring the frames nearer their time would only freeze the screen.
+    const bool catching_up = p->last_shown || late < p->last_late_us;
+    ++p->frames;
+    p->last_late_us = late;
+    p->last_shown = !(now_us >= next && catching_up);
+    if (!p->last_shown) {
+        ++p->skipped;
+        step.show = false;
+        return step;
+    }
+    ++p->shown;
+    step.wait_us = std::max<int64_t>(0, due - now_us);
+    return step;
+}
+
+int64_t pacer_sleep(FramePacer* p, uint32_t ms, int64_t now_us) {
+    p->slept_ms += ms;
+    if (!paced(*p) || !p->started) return int64_t(ms) * 1000;
+    return std::max<int64_t>(0, due_us(*p, p->frames) - now_us);
 }
 
 } // namespace qor

@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include "core/data_file.h"
+#include "platform/common/frame_pacer.h"
 
 #include <cstdio>
 #include <deque>
@@ -16,6 +17,7 @@ struct PlatformWindowState {
 
 HeadlessConfig config;
 HeadlessRecord record;
+FramePacer pacer;
 std::deque<WindowMessage> queue;
 PlatformWindowState window_state;
 WindowProc class_procedure = nullptr;
@@ -102,6 +104,12 @@ void post_quit(int32_t exit_code) {
 void stretch_to_surface(DeviceContext, int32_t dst_width, int32_t dst_height, int32_t, int32_t,
                         const uint32_t* pixels, const BitmapInfo*) {
     ++record.presents;
+    const PaceStep step = pacer_frame(&pacer, record.wall_us);
+    record.wall_us += step.wait_us;
+    if (step.show) {
+        ++record.shown;
+        record.wall_us += config.present_us;
+    }
     if (config.frame_sink) config.frame_sink(pixels, dst_width, dst_height);
     if (record.presents == config.destroy_after_presents && record.window_created)
         queue.push_back({the_window(), MSG_DESTROY, 0, 0}); // destroyed through the system
@@ -109,12 +117,11 @@ void stretch_to_surface(DeviceContext, int32_t dst_width, int32_t dst_height, in
 
 void sleep_ms(uint32_t milliseconds) {
     record.slept_ms += milliseconds;
+    record.wall_us += pacer_sleep(&pacer, milliseconds, record.wall_us);
 }
 
 void read_clock(ClockReading* now) {
-    const uint64_t fps = uint64_t(config.fps > 0 ? config.fps : 1);
-    const uint64_t ms =
-        config.clock_start_ms + uint64_t(record.presents) * 1000 / fps + record.slept_ms;
+    const uint64_t ms = config.clock_start_ms + uint64_t(pacer_clock_ms(&pacer, record.wall_us));
     now->seconds = int64_t(ms / 1000);
     now->milliseconds = uint16_t(ms % 1000);
 }
@@ -157,6 +164,8 @@ const Platform* platform = &headless_platform;
 void headless_configure(const HeadlessConfig& c) {
     config = c;
     record = HeadlessRecord{};
+    pacer = FramePacer{};
+    pacer.fps = config.fps > 0 ? config.fps : 1;
     queue.clear();
     window_state = {};
     class_procedure = nullptr;

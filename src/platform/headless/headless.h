@@ -1,10 +1,13 @@
 // The headless platform: the null driver that tests and capture stand on.
 //
 // A window that exists only in memory, a scriptable message queue, a virtual
-// clock and a recording music player. After n presentations at fps frames per
-// second the clock reads exactly start_ms + floor(n * 1000 / fps) plus every
-// millisecond the program asked to sleep, so a run is the same on every
-// machine. Every presented buffer goes to frame_sink.
+// clock and a recording music player. The clock is the players' frame pacer
+// on a simulated wall clock: after n presentations at fps frames per second
+// it reads exactly start_ms + floor(n * 1000 / fps) plus every millisecond
+// the program asked to sleep, so a run is the same on every machine. Every
+// presented buffer goes to frame_sink. A screen that takes present_us per
+// picture makes the pacer skip presentations as a slow machine's player
+// does; the frames computed stay the same.
 #pragma once
 
 #include "shell/platform.h"
@@ -23,6 +26,7 @@ struct HeadlessConfig {
     bool refuse_window_class = false;
     bool refuse_window = false;
     int64_t destroy_after_presents = -1; // the window is destroyed after that many frames
+    int64_t present_us = 0;              // simulated wall time each shown picture takes to present
     // Polled whenever the loop takes a message: once it returns true the
     // window is destroyed as by the system (MSG_DESTROY, then the quit
     // message), as when the user interrupts the run.
@@ -38,7 +42,9 @@ struct HeadlessRecord {
     bool window_created = false;
     int32_t window_width = 0, window_height = 0;
     bool cursor_hidden = false;
-    int64_t presents = 0;
+    int64_t presents = 0; // buffers handed to present_screen, the loading picture included
+    int64_t shown = 0;    // of those, the ones the pacer let the screen show
+    int64_t wall_us = 0;  // the simulated wall clock, from 0 at headless_configure
     uint64_t slept_ms = 0;
     std::vector<int32_t> player_messages;
     std::string player_path;

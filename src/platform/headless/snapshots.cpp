@@ -1,3 +1,7 @@
+// PNG snapshots. Each picture is written to "<path>.part" and renamed to its
+// name only once every byte is written and the file closed without error, so
+// a full disk or an interrupted run leaves no truncated picture under the
+// final name; a failed write removes the part file.
 #include "platform/headless/snapshots.h"
 
 #include <png.h>
@@ -5,32 +9,49 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 #include <vector>
 
 namespace qor {
 
-bool write_png(const std::string& path, const uint32_t* pixels, std::string* error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                         std::fclose);
-    if (!file) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
+namespace {
+
+struct PngSink {
+    std::FILE* file;
+    int error; // errno of the first failed write, 0 while all went well
+};
+
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+    PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, sink->file) != length) {
+        sink->error = errno ? errno : EIO;
+        png_error(png, "write failed");
     }
+}
+
+void flush_bytes(png_structp png) {
+    PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (std::fflush(sink->file) != 0) {
+        sink->error = errno ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+// Encodes the picture into sink; false when libpng stopped (a failed write
+// or no memory).
+bool encode(PngSink* sink, const uint32_t* pixels) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        *error = path + ": out of memory";
         return false;
     }
     std::vector<png_byte> row(320 * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *error = path + ": cannot write the picture";
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, sink, write_bytes, flush_bytes);
     png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -45,6 +66,32 @@ bool write_png(const std::string& path, const uint32_t* pixels, std::string* err
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool write_png(const std::string& path, const uint32_t* pixels, std::string* error) {
+    const std::string part = path + ".part";
+    PngSink sink = {std::fopen(part.c_str(), "wb"), 0};
+    if (!sink.file) {
+        *error = part + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool encoded = encode(&sink, pixels);
+    if (std::fclose(sink.file) != 0 && sink.error == 0) sink.error = errno ? errno : EIO;
+    std::error_code ec;
+    if (!encoded || sink.error != 0) {
+        std::filesystem::remove(part, ec);
+        *error = path + ": " + (sink.error ? std::strerror(sink.error) : "out of memory");
+        return false;
+    }
+    std::filesystem::rename(part, path, ec);
+    if (ec) {
+        std::filesystem::remove(part, ec);
+        *error = path + ": " + ec.message();
+        return false;
+    }
     return true;
 }
 

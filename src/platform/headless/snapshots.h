@@ -7,7 +7,8 @@
 namespace qor {
 
 // Writes a 320x200 ScreenBuffer (0x00RRGGBB, row 0 at the top) as an 8-bit
-// RGB PNG. Returns false and a reason in *error on failure.
+// RGB PNG. Returns false and "<path>: <cause>" in *error on failure, and then
+// leaves no file under path nor a part file beside it.
 bool write_png(const std::string& path, const uint32_t* pixels, std::string* error);
 
 } // namespace qor

@@ -1,30 +1,17 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_music.h"
 #include "platform/sdl/sdl_video.h"
 
 #include <SDL.h>
 
-#include <chrono>
 #include <string>
 
 namespace qor {
 
 namespace {
-
-void sleep_ms(uint32_t milliseconds) {
-    SDL_Delay(milliseconds);
-}
-
-// The steady clock in whole milliseconds, as seconds and milliseconds.
-void read_clock(ClockReading* now) {
-    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
-    now->seconds = ms / 1000;
-    now->milliseconds = uint16_t(ms % 1000);
-}
 
 // SDL falls back on drivers that draw into memory only; those are no
 // display to play on, unless asked for by name (SDL_VIDEODRIVER), as the
@@ -57,24 +44,15 @@ bool open_display(std::string* error) {
 }
 
 const Platform sdl_platform = {
-    sdl_standard_icon,
-    sdl_register_window_class,
-    sdl_change_display_mode,
-    sdl_create_window,
-    sdl_hide_cursor,
-    sdl_show_window,
-    sdl_window_surface,
-    sdl_take_message,
-    sdl_translate_message,
-    sdl_dispatch_message,
-    sdl_default_window_proc,
-    sdl_post_quit,
-    sdl_stretch_to_surface,
-    sleep_ms,
-    read_clock,
-    sdl_player_new,
-    sdl_control_message_send,
-    sdl_player_delete,
+    sdl_standard_icon,        sdl_register_window_class,
+    sdl_change_display_mode,  sdl_create_window,
+    sdl_hide_cursor,          sdl_show_window,
+    sdl_window_surface,       sdl_take_message,
+    sdl_translate_message,    sdl_dispatch_message,
+    sdl_default_window_proc,  sdl_post_quit,
+    sdl_stretch_to_surface,   sdl_sleep_ms,
+    sdl_read_clock,           sdl_player_new,
+    sdl_control_message_send, sdl_player_delete,
 };
 
 } // namespace
@@ -82,6 +60,7 @@ const Platform sdl_platform = {
 const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* error) {
     if (!open_display(error)) return nullptr;
     video_configure(settings);
+    clock_configure(settings.fps);
     events_reset();
     return &sdl_platform;
 }

@@ -1,11 +1,9 @@
 #include "platform/sdl/sdl_video.h"
 
-#include "platform/common/frame_pacer.h"
 #include "platform/common/picture_layout.h"
+#include "platform/sdl/sdl_clock.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace qor {
 
@@ -27,7 +25,6 @@ struct Video {
     SDL_Texture* intermediate = nullptr; // the nearest-neighbour stage of sharp scaling
     Size intermediate_size{0, 0};
     Size dst{0, 0}; // canvas area of the last presentation; 0x0 before the first
-    FramePacer pacer;
 };
 
 Video video;
@@ -37,12 +34,6 @@ constexpr int32_t DISPLAY_CHANGE_BAD_MODE = -2;
 
 WindowHandle handle_of_video() {
     return reinterpret_cast<WindowHandle>(&video);
-}
-
-int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 void render_picture() {
@@ -102,9 +93,6 @@ bool create_renderer() {
     SDL_RendererInfo info;
     SDL_GetRendererInfo(video.renderer, &info);
     video.max_texture = std::min(info.max_texture_width, info.max_texture_height);
-    video.pacer = {};
-    video.pacer.fps = video.settings.fps;
-    video.pacer.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     return true;
 }
 
@@ -210,7 +198,11 @@ DeviceContext sdl_window_surface(WindowHandle window) {
 void sdl_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t dst_height,
                             int32_t src_width, int32_t src_height, const uint32_t* pixels,
                             const BitmapInfo*) {
-    if (surface != reinterpret_cast<DeviceContext>(&video) || !video.renderer || video.destroyed)
+    // Every frame counts on the clock; behind it, only the latest frame that
+    // is due is shown.
+    const int64_t due = clock_frame_due();
+    if (due < 0 || surface != reinterpret_cast<DeviceContext>(&video) || !video.renderer ||
+        video.destroyed)
         return;
     if (!video.source || !(video.source_size == Size{src_width, src_height})) {
         if (video.source) SDL_DestroyTexture(video.source);
@@ -224,10 +216,8 @@ void sdl_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t ds
     video.dst = {dst_width, dst_height};
     render_picture();
 
-    const int64_t wait = pacer_wait(video.pacer, now_us());
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    clock_wait_until(due);
     SDL_RenderPresent(video.renderer);
-    pacer_presented(&video.pacer, now_us());
 }
 
 WindowHandle video_handle() {

@@ -1,0 +1,67 @@
+// The plain row kernels, one word at a time, and the choice of table.
+#include "imaging/imaging.h"
+#include "imaging/rows.h"
+#include "imaging/words.h"
+
+namespace qor {
+
+namespace {
+
+void keyed_plain(uint32_t* d, const uint32_t* s, int32_t n, uint32_t key) {
+    for (int32_t i = 0; i < n; ++i)
+        if (s[i] != key) d[i] = s[i];
+}
+
+void add_plain(uint32_t* d, const uint32_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = add_word(d[i], s[i]);
+}
+
+void fade_plain(uint32_t* d, const uint32_t* t, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = fade_word(d[i], t[i]);
+}
+
+void blur_plain(uint32_t* d, const uint32_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = average4_word(s[i], s[i + 319], s[i + 320], s[i + 321]);
+}
+
+void blend_half_plain(uint32_t* d, const uint32_t* o, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = blend_half_word(d[i], o[i]);
+}
+
+void mix_plain(uint32_t* d, const uint32_t* first, const uint32_t* second, int32_t n,
+               int32_t w_second, int32_t w_first) {
+    for (int32_t i = 0; i < n; ++i) d[i] = mix_word(first[i], second[i], w_second, w_first);
+}
+
+} // namespace
+
+const RowOps plain_rows = {keyed_plain, add_plain,        fade_plain,
+                           blur_plain,  blend_half_plain, mix_plain};
+
+int32_t simd_supported() {
+#if !QOR_SIMD
+    return SIMD_PLAIN;
+#elif defined(__x86_64__)
+    __builtin_cpu_init(); // may run before the constructors of libgcc's processor table
+    return __builtin_cpu_supports("avx2") ? SIMD_AVX2 : SIMD_VEC128;
+#else
+    return SIMD_VEC128;
+#endif
+}
+
+int32_t simd_level = simd_supported();
+
+const RowOps& rows() {
+    static const int32_t supported = simd_supported();
+    const int32_t level = simd_level < supported ? simd_level : supported;
+#if QOR_SIMD
+#if defined(__x86_64__)
+    if (level >= SIMD_AVX2) return avx2_rows;
+#endif
+    if (level >= SIMD_VEC128) return vec128_rows;
+#endif
+    (void)level;
+    return plain_rows;
+}
+
+} // namespace qor

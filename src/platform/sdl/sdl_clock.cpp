@@ -1,0 +1,57 @@
+#include "platform/sdl/sdl_clock.h"
+
+#include "platform/common/frame_pacer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace qor {
+
+namespace {
+
+FramePacer pacer;
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleep_us(int64_t us) {
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+} // namespace
+
+void clock_configure(int32_t fps) {
+    pacer = FramePacer{};
+    pacer.fps = fps;
+}
+
+void sdl_read_clock(ClockReading* now) {
+    const int64_t ms = pacer_clock_ms(&pacer, now_us());
+    now->seconds = ms / 1000;
+    now->milliseconds = uint16_t(ms % 1000);
+}
+
+void sdl_sleep_ms(uint32_t milliseconds) {
+    sleep_us(pacer_sleep(&pacer, milliseconds, now_us()));
+}
+
+int64_t clock_frame_due() {
+    const int64_t now = now_us();
+    const PaceStep step = pacer_frame(&pacer, now);
+    if (step.dropped_us > 0)
+        std::fprintf(stderr,
+                     "qor: the pictures stalled for %.1f s; they go on from here, that much "
+                     "behind the music\n",
+                     double(step.dropped_us) / 1e6);
+    return step.show ? now + step.wait_us : -1;
+}
+
+void clock_wait_until(int64_t due_us) {
+    sleep_us(due_us - now_us());
+}
+
+} // namespace qor

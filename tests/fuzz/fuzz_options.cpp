@@ -1,0 +1,24 @@
+// Fuzz target: the command-line parser on words cut from the input at NUL
+// bytes. Whatever the words, the parser returns an action, and a usage error
+// always says what is wrong.
+#include "app/options.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += char(data[i]);
+    }
+    const qor::ParsedOptions parsed = qor::parse_options(args);
+    if (parsed.action == qor::OptionsAction::UsageError && parsed.error.empty()) std::abort();
+    if (parsed.action == qor::OptionsAction::Run && parsed.options.headless &&
+        (parsed.options.fps < 1 || parsed.options.fps > 1000))
+        std::abort();
+    return 0;
+}
