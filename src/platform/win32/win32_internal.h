@@ -50,5 +50,9 @@ void win32_player_delete(MusicPlayer player);
 // Windows has none).
 int64_t clock_microseconds();
 void wait_microseconds(int64_t microseconds);
+// A frame is handed to the screen: -1 when it is not shown (the next one is
+// due already), else the time in microseconds at which it is to appear. Says
+// so on stderr when a stall left the pictures too far behind.
+int64_t frame_due_microseconds();
 
 } // namespace qor

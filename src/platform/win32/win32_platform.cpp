@@ -1,8 +1,13 @@
-// The Win32 platform table, its clock and its waits. The timer resolution is
-// 1 ms from open to close (timeBeginPeriod), so Sleep and the plain waitable
-// timer keep 60 frame slots a second to the millisecond; Windows 10 1803 and
-// later also give a high-resolution waitable timer, used where present.
+// The Win32 platform table, its paced clock and its waits: the frame pacer
+// on the performance counter. The timer resolution is 1 ms from open to
+// close (timeBeginPeriod), so the plain waitable timer keeps 60 frames a
+// second to the millisecond; Windows 10 1803 and later also give a
+// high-resolution waitable timer, used where present.
 #include "platform/win32/win32_internal.h"
+
+#include "platform/common/frame_pacer.h"
+
+#include <cstdio>
 
 namespace qor {
 
@@ -19,13 +24,16 @@ struct Timing {
 };
 
 Timing timing;
+// The timeline reads the paced time, sleeps keep to it, and each
+// presentation asks it whether its frame is shown and when.
+FramePacer pacer;
 
 void sleep_ms(uint32_t milliseconds) {
-    Sleep(milliseconds);
+    wait_microseconds(pacer_sleep(&pacer, milliseconds, clock_microseconds()));
 }
 
 void read_clock(ClockReading* now) {
-    const int64_t ms = clock_microseconds() / 1000;
+    const int64_t ms = pacer_clock_ms(&pacer, clock_microseconds());
     now->seconds = ms / 1000;
     now->milliseconds = uint16_t(ms % 1000);
 }
@@ -78,6 +86,17 @@ void wait_microseconds(int64_t microseconds) {
     Sleep(DWORD((microseconds + 999) / 1000));
 }
 
+int64_t frame_due_microseconds() {
+    const int64_t now = clock_microseconds();
+    const PaceStep step = pacer_frame(&pacer, now);
+    if (step.dropped_us > 0)
+        std::fprintf(stderr,
+                     "qor: the pictures stalled for %.1f s; they go on from here, that much "
+                     "behind the music\n",
+                     double(step.dropped_us) / 1e6);
+    return step.show ? now + step.wait_us : -1;
+}
+
 const Platform* win32_platform_open(const PlayerSettings& settings) {
     win32_platform_close();
     // Window sizes in real pixels, not scaled up by Windows on HiDPI screens.
@@ -87,6 +106,8 @@ const Platform* win32_platform_open(const PlayerSettings& settings) {
     timing.timer =
         CreateWaitableTimerExW(nullptr, nullptr, HIGH_RESOLUTION_TIMER, TIMER_ALL_ACCESS);
     if (!timing.timer) timing.timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    pacer = FramePacer{};
+    pacer.fps = settings.fps;
     video_configure(settings);
     return &win32_platform;
 }

@@ -7,7 +7,6 @@
 // (HALFTONE) or sharp (whole-number replication in memory, then HALFTONE).
 #include "platform/win32/win32_internal.h"
 
-#include "platform/common/frame_pacer.h"
 #include "platform/common/picture_layout.h"
 #include "shell/shell.h"
 
@@ -40,7 +39,6 @@ struct Video {
     BITMAPINFOHEADER source_header{};
     std::vector<uint32_t> intermediate; // sharp scaling's whole-number stage
     MSG last_message{};
-    FramePacer pacer;
 };
 
 Video video;
@@ -207,7 +205,6 @@ MSG native_message(const WindowMessage* m) {
 void video_configure(const PlayerSettings& settings) {
     video_close();
     video.settings = settings;
-    video.pacer.fps = settings.fps;
 }
 
 void video_close() {
@@ -342,8 +339,11 @@ void win32_post_quit(int32_t exit_code) {
 void win32_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t dst_height,
                               int32_t src_width, int32_t src_height, const uint32_t* pixels,
                               const BitmapInfo* info) {
-    if (!surface || surface != reinterpret_cast<DeviceContext>(video.dc) || video.destroyed ||
-        src_width < 1 || src_height < 1 || !pixels || !info)
+    // Every frame counts on the clock; behind it, only the latest frame that
+    // is due is shown.
+    const int64_t due = frame_due_microseconds();
+    if (due < 0 || !surface || surface != reinterpret_cast<DeviceContext>(video.dc) ||
+        video.destroyed || src_width < 1 || src_height < 1 || !pixels || !info)
         return;
     const size_t words = size_t(src_width) * size_t(src_height);
     video.source.assign(pixels, pixels + words);
@@ -353,9 +353,8 @@ void win32_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t 
     video.source_header.biXPelsPerMeter = info->biXPelsPerMeter;
     video.source_header.biYPelsPerMeter = info->biYPelsPerMeter;
 
-    wait_microseconds(pacer_wait(video.pacer, clock_microseconds()));
+    wait_microseconds(due - clock_microseconds());
     render_picture();
-    pacer_presented(&video.pacer, clock_microseconds());
 }
 
 void win32_toggle_fullscreen() {
