@@ -1,129 +1,365 @@
-// The per-frame costs of the demo's building blocks, to compare against one
-// another in one run (copy_screen is the floor: one block move of a frame).
+// The per-frame costs of the demo's building blocks, measured against one
+// another in one run: the yardsticks (memcpy of one ScreenBuffer, pixman's
+// SRC and ADD on the same rectangles), every screen operation, each triangle
+// filler, render_mesh per object and mode on the demo's own meshes, one frame
+// of every timeline entry that shows something and the whole demo.
 //
-//   build/bench/bench_frame --benchmark_min_time=0.2
+// Each row sets bytes_per_second to the buffer bytes it reads plus writes, so
+// scripts/bench.sh can put every row beside memcpy per byte touched. Run it
+// in the build folder (the demo's rows load data/ from there):
+//
+//   bash scripts/bench.sh          or   (cd build && bench/bench_frame)
 #include "qor.h"
 
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
-std::vector<uint32_t> noise_screen(uint32_t seed) {
-    std::vector<uint32_t> s(qor::SCREEN_WORDS);
+constexpr int64_t FRAME_BYTES = qor::SCREEN_WORDS * 4; // 256000
+
+std::vector<uint32_t> noise(uint32_t seed, size_t words = qor::SCREEN_WORDS) {
+    std::vector<uint32_t> s(words);
     for (uint32_t& w : s) w = (seed = seed * 1664525u + 1013904223u) >> 8;
     return s;
 }
 
-// A torus of 32 x 16 vertices, radii 600 and 250, outward wound.
-struct Torus {
-    std::vector<qor::Point3> v, n;
-    std::vector<qor::Face> f;
-    qor::Mesh mesh() {
-        return {int32_t(v.size()), int32_t(f.size()), v.data(), f.data(), n.data()};
+// Runs body once per iteration and counts `bytes` read plus written each time.
+template <class Body> void measure(benchmark::State& state, int64_t bytes, Body body) {
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
     }
-};
-
-Torus torus() {
-    Torus t;
-    auto& v = t.v;
-    auto& f = t.f;
-    const int32_t rings = 32, sides = 16;
-    for (int32_t i = 0; i < rings; ++i)
-        for (int32_t j = 0; j < sides; ++j) {
-            const double a = 2 * M_PI * i / rings, b = 2 * M_PI * j / sides;
-            v.push_back({float((600 + 250 * std::cos(b)) * std::cos(a)),
-                         float((600 + 250 * std::cos(b)) * std::sin(a)), float(250 * std::sin(b))});
-        }
-    for (int32_t i = 0; i < rings; ++i)
-        for (int32_t j = 0; j < sides; ++j) {
-            const int32_t p = i * sides + j, q = ((i + 1) % rings) * sides + j;
-            const int32_t p1 = i * sides + (j + 1) % sides,
-                          q1 = ((i + 1) % rings) * sides + (j + 1) % sides;
-            f.push_back({p, q, q1});
-            f.push_back({p, q1, p1});
-        }
-    t.n.resize(v.size());
-    qor::compute_vertex_normals(t.mesh());
-    return t;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
+// --- yardsticks
+
+void BM_memcpy(benchmark::State& state) {
+    std::vector<uint32_t> src = noise(1), dst(qor::SCREEN_WORDS);
+    measure(state, 2 * FRAME_BYTES,
+            [&] { std::memcpy(dst.data(), src.data(), size_t(FRAME_BYTES)); });
+}
+BENCHMARK(BM_memcpy);
+
+// pixman on x8r8g8b8 images of the screen's layout; w x h at the top left.
+void pixman_row(benchmark::State& state, pixman_op_t op, int32_t w, int32_t h) {
+    std::vector<uint32_t> src = noise(1), dst = noise(2);
+    pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, 320, 200, src.data(), 320 * 4);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, 320, 200, dst.data(), 320 * 4);
+    const int64_t words = int64_t(w) * h;
+    measure(state, (op == PIXMAN_OP_SRC ? 2 : 3) * words * 4,
+            [&] { pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, w, h); });
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+}
+BENCHMARK_CAPTURE(pixman_row, src_320x200, PIXMAN_OP_SRC, 320, 200);
+BENCHMARK_CAPTURE(pixman_row, add_320x200, PIXMAN_OP_ADD, 320, 200);
+BENCHMARK_CAPTURE(pixman_row, src_280x94, PIXMAN_OP_SRC, 280, 94);
+BENCHMARK_CAPTURE(pixman_row, add_16x16, PIXMAN_OP_ADD, 16, 16);
+
+// --- screen operations
+
+void BM_fill_screen(benchmark::State& state) {
+    std::vector<uint32_t> dst(qor::SCREEN_WORDS);
+    measure(state, FRAME_BYTES, [&] { qor::fill_screen(0x48ABF8, dst.data()); });
+}
+BENCHMARK(BM_fill_screen);
+
 void BM_copy_screen(benchmark::State& state) {
-    std::vector<uint32_t> src = noise_screen(1), dst(qor::SCREEN_WORDS);
-    for (auto _ : state) {
-        qor::copy_screen(dst.data(), src.data());
-        benchmark::DoNotOptimize(dst.data());
-    }
+    std::vector<uint32_t> src = noise(1), dst(qor::SCREEN_WORDS);
+    measure(state, 2 * FRAME_BYTES, [&] { qor::copy_screen(dst.data(), src.data()); });
 }
 BENCHMARK(BM_copy_screen);
 
 void BM_fade_toward(benchmark::State& state) {
-    std::vector<uint32_t> target = noise_screen(1), dst = noise_screen(2);
-    for (auto _ : state) {
-        qor::fade_toward(dst.data(), target.data());
-        benchmark::DoNotOptimize(dst.data());
-    }
+    std::vector<uint32_t> target = noise(1), dst = noise(2);
+    measure(state, 3 * FRAME_BYTES, [&] { qor::fade_toward(dst.data(), target.data()); });
 }
 BENCHMARK(BM_fade_toward);
 
 void BM_blur_screen(benchmark::State& state) {
-    std::vector<uint32_t> a = noise_screen(1), b = noise_screen(2);
-    for (auto _ : state) {
+    std::vector<uint32_t> a = noise(1), b = noise(2);
+    measure(state, 2 * FRAME_BYTES, [&] {
         qor::blur_screen(b.data(), a.data());
         std::swap(a, b);
-        benchmark::DoNotOptimize(a.data());
-    }
+    });
 }
 BENCHMARK(BM_blur_screen);
 
+// The offset halfway through the overlay's slide: 159 column pairs per row.
+void BM_converge_overlay(benchmark::State& state) {
+    std::vector<uint32_t> over = noise(1), src = noise(2), dst(qor::SCREEN_WORDS);
+    measure(state, 3 * FRAME_BYTES, [&] {
+        qor::converge_offset = 160;
+        qor::converge_overlay(dst.data(), over.data(), src.data());
+    });
+}
+BENCHMARK(BM_converge_overlay);
+
 void BM_crossfade_screen(benchmark::State& state) {
-    std::vector<uint32_t> over = noise_screen(1), back = noise_screen(2), dst(qor::SCREEN_WORDS);
-    for (auto _ : state) {
+    std::vector<uint32_t> over = noise(1), back = noise(2), dst(qor::SCREEN_WORDS);
+    measure(state, 3 * FRAME_BYTES, [&] {
         qor::crossfade_weight = 0.75f;
         qor::crossfade_screen(dst.data(), over.data(), back.data());
-        benchmark::DoNotOptimize(dst.data());
-    }
+    });
 }
 BENCHMARK(BM_crossfade_screen);
 
-// The duet's frame: an environment-mapped torus filling a good part of the screen.
-void BM_render_mesh_env(benchmark::State& state) {
-    Torus t = torus();
-    const qor::Mesh m = t.mesh();
-    std::vector<uint32_t> screen(qor::SCREEN_WORDS), texture = noise_screen(3);
-    texture.resize(qor::TEXTURE_WORDS);
+enum BlitKind { COPY, KEYED, ADD };
+
+// Source words equal to the key one time in four, as in the demo's pictures.
+void blit_row(benchmark::State& state, BlitKind kind, int32_t w, int32_t h) {
+    std::vector<uint32_t> src = noise(1), dst = noise(2);
+    for (size_t i = 0; i < src.size(); i += 4) src[i] = qor::KEY_NEAR_BLACK;
+    const int64_t words = int64_t(w) * h;
+    measure(state, (kind == COPY ? 2 : 3) * words * 4, [&] {
+        if (kind == COPY) qor::blit_copy(dst.data(), 0, 0, w, h, src.data(), 0, 0);
+        if (kind == KEYED)
+            qor::blit_keyed(dst.data(), 0, 0, w, h, src.data(), 0, 0, qor::KEY_NEAR_BLACK);
+        if (kind == ADD) qor::blit_add(dst.data(), 0, 0, w, h, src.data(), 0, 0);
+    });
+}
+BENCHMARK_CAPTURE(blit_row, copy_320x200, COPY, 320, 200);
+BENCHMARK_CAPTURE(blit_row, keyed_320x200, KEYED, 320, 200);
+BENCHMARK_CAPTURE(blit_row, add_320x200, ADD, 320, 200);
+BENCHMARK_CAPTURE(blit_row, copy_280x94, COPY, 280, 94);
+BENCHMARK_CAPTURE(blit_row, keyed_280x94, KEYED, 280, 94);
+BENCHMARK_CAPTURE(blit_row, add_16x16, ADD, 16, 16);
+
+// --- triangle fillers: a 320 x 200 sheet of triangles with legs of `size`
+// pixels, both halves of every square, texture coordinates over the whole map.
+
+enum FillerKind { FLAT, BLEND, FLAT_Z, TEXTURED, TEXTURED_KEYED, TEXTURED_LIT };
+
+void filler_row(benchmark::State& state, FillerKind kind, int32_t size) {
+    std::vector<uint32_t> screen(qor::SCREEN_WORDS), texture = noise(3, qor::TEXTURE_WORDS);
+    std::vector<int32_t> depth(qor::SCREEN_WORDS);
+    uint32_t* s = screen.data();
+    int32_t* d = depth.data();
+    const uint32_t* t = texture.data();
+    int64_t triangles = 0;
+    for (auto _ : state) {
+        std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
+        for (int32_t y = 0; y + size <= 200; y += size)
+            for (int32_t x = 0; x + size <= 320; x += size) {
+                const int32_t x1 = x + size, y1 = y + size, z = 1000 + x + y;
+                const int32_t u0 = x * 255 / 320, v0 = y * 255 / 200, u1 = u0 + 20, v1 = v0 + 20;
+                for (int half = 0; half < 2; ++half) {
+                    const int32_t xb = half ? x1 : x, yb = half ? y1 : y;
+                    switch (kind) {
+                    case FLAT:
+                        qor::fill_flat(s, x, y1, xb, yb, x1, y, 0x808080);
+                        break;
+                    case BLEND:
+                        qor::fill_blend(s, x, y1, xb, yb, x1, y, 0x808080);
+                        break;
+                    case FLAT_Z:
+                        qor::fill_flat_z(s, d, x, y1, z, xb, yb, z, x1, y, z + 9, 0x808080);
+                        break;
+                    case TEXTURED:
+                        qor::fill_textured_z(s, d, x, y1, z, u0, v1, xb, yb, z, u0, v0, x1, y,
+                                             z + 9, u1, v0, t);
+                        break;
+                    case TEXTURED_KEYED:
+                        qor::fill_textured_keyed_z(s, d, x, y1, z, u0, v1, xb, yb, z, u0, v0, x1, y,
+                                                   z + 9, u1, v0, t);
+                        break;
+                    case TEXTURED_LIT:
+                        qor::fill_textured_lit_z(s, d, x, y1, z, u0, v1, xb, yb, z, u0, v0, x1, y,
+                                                 z + 9, u1, v0, t, 0x202020);
+                        break;
+                    }
+                    ++triangles;
+                }
+            }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(triangles);
+}
+#define FILLER(kind)                                                                               \
+    BENCHMARK_CAPTURE(filler_row, kind##_5px, kind, 5);                                            \
+    BENCHMARK_CAPTURE(filler_row, kind##_40px, kind, 40)
+FILLER(FLAT);
+FILLER(BLEND);
+FILLER(FLAT_Z);
+FILLER(TEXTURED);
+FILLER(TEXTURED_KEYED);
+FILLER(TEXTURED_LIT);
+
+// --- render_mesh on the demo's meshes, at the load scales of their scenes, in
+// the point and fill modes the scenes draw them with.
+
+struct DemoMesh {
+    const char* name;
+    float scale;
+};
+constexpr DemoMesh DEMO_MESHES[] = {{"logo4", 1.3f},    {"tore02", 1.4f}, {"m_01", 1.0f},
+                                    {"etoile2", 0.5f},  {"pabo", 1.3f},   {"tore", 1.0f},
+                                    {"capsule3", 1.0f}, {"gemme", 1.0f}};
+
+void mesh_row(benchmark::State& state, DemoMesh m, int32_t points, int32_t fill) {
+    qor::Mesh mesh = {};
+    const std::string path = std::string("data\\obj3d\\") + m.name + ".qor";
+    try {
+        qor::load_mesh(&mesh, path.c_str(), m.scale);
+    } catch (...) {
+        state.SkipWithError("run in the build folder: data/obj3d not found");
+        return;
+    }
+    qor::compute_vertex_normals(mesh);
+    std::vector<uint32_t> screen(qor::SCREEN_WORDS), source = noise(3, qor::TEXTURE_WORDS);
     std::vector<int32_t> depth(qor::SCREEN_WORDS);
     float angle = 0;
     for (auto _ : state) {
-        qor::fill_screen(0x7FFFFFFF, reinterpret_cast<uint32_t*>(depth.data()));
-        qor::render_mesh(m, screen.data(), depth.data(), texture.data(), qor::POINTS_NONE,
-                         qor::FILL_ENV, 0, 0, 4000, angle, angle / 3, angle / 4);
+        std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
+        qor::render_mesh(mesh, screen.data(), depth.data(), source.data(), points, fill, 0, 0, 1400,
+                         angle, angle / 3, angle / 4);
         angle += 0.02f;
-        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
     }
-    state.counters["pixels"] = double(
-        std::count_if(depth.begin(), depth.end(), [](int32_t d) { return d != 0x7FFFFFFF; }));
+    qor::free_mesh(mesh);
 }
-BENCHMARK(BM_render_mesh_env);
 
-// The parade's frame: one additive 16x16 glow per vertex.
-void BM_render_mesh_sprites(benchmark::State& state) {
-    Torus t = torus();
-    const qor::Mesh m = t.mesh();
-    std::vector<uint32_t> screen(qor::SCREEN_WORDS), sheet = noise_screen(4);
-    float angle = 0;
-    for (auto _ : state) {
-        qor::render_mesh(m, screen.data(), nullptr, sheet.data(), qor::POINTS_SPRITES,
-                         qor::FILL_NONE, 0, 0, 4000, angle, angle / 3, angle / 4);
-        angle += 0.02f;
-        benchmark::DoNotOptimize(screen.data());
+void register_mesh_rows() {
+    for (const DemoMesh& m : DEMO_MESHES) {
+        const std::string base = std::string("render_mesh/") + m.name;
+        benchmark::RegisterBenchmark((base + "/env").c_str(), mesh_row, m, qor::POINTS_NONE,
+                                     qor::FILL_ENV);
+        benchmark::RegisterBenchmark((base + "/sprites").c_str(), mesh_row, m, qor::POINTS_SPRITES,
+                                     qor::FILL_NONE);
+        benchmark::RegisterBenchmark((base + "/dots").c_str(), mesh_row, m, qor::POINTS_DOTS,
+                                     qor::FILL_NONE);
     }
 }
-BENCHMARK(BM_render_mesh_sprites);
+
+// --- the demo itself, headless. The timeline rows play the demo once, in
+// order: each advances the timeline to its entry, then draws that entry's
+// frame again and again from the same progress.
+
+bool demo_running = false;
+
+void start_demo() {
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.fps = 60;
+    qor::headless_configure(config);
+    qor::platform = &qor::headless_platform;
+    qor::demo_start(qor::open_display(nullptr, 1), nullptr);
+    demo_running = true;
+}
+
+void stop_demo() {
+    if (demo_running) qor::demo_stop();
+    demo_running = false;
+}
+
+// What a frame moves on besides the pictures.
+struct Progress {
+    int32_t page, other_page, anim_counter, converge_offset, close_row, crossfade_frames;
+    float phase_a, phase_b, phase_c, drift, crossfade_weight;
+    uint32_t rand_state;
+    int32_t star_depths[10];
+    static Progress now() {
+        Progress p = {qor::page,
+                      qor::other_page,
+                      qor::anim_counter,
+                      qor::converge_offset,
+                      qor::close_row,
+                      qor::crossfade_frames,
+                      qor::phase_a,
+                      qor::phase_b,
+                      qor::phase_c,
+                      qor::drift,
+                      qor::crossfade_weight,
+                      qor::rand_state,
+                      {}};
+        std::memcpy(p.star_depths, qor::star_depths, sizeof p.star_depths);
+        return p;
+    }
+    void restore() const {
+        qor::page = page, qor::other_page = other_page, qor::anim_counter = anim_counter;
+        qor::converge_offset = converge_offset, qor::close_row = close_row;
+        qor::crossfade_frames = crossfade_frames;
+        qor::phase_a = phase_a, qor::phase_b = phase_b, qor::phase_c = phase_c, qor::drift = drift;
+        qor::crossfade_weight = crossfade_weight, qor::rand_state = rand_state;
+        std::memcpy(qor::star_depths, star_depths, sizeof star_depths);
+    }
+};
+
+void entry_row(benchmark::State& state, int32_t entry) {
+    try {
+        if (!demo_running || qor::scene_index > entry) {
+            stop_demo();
+            start_demo();
+        }
+        while (qor::scene_index < entry) qor::run_frame();
+    } catch (...) {
+        state.SkipWithError("run in the build folder: the demo's data/ not found");
+        stop_demo();
+        return;
+    }
+    const Progress before = Progress::now();
+    for (auto _ : state) {
+        before.restore();
+        qor::timeline[entry].handler();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void register_entry_rows() {
+    for (int32_t i = 0; i < qor::TIMELINE_LENGTH; ++i) {
+        const bool setup =
+            qor::timeline[i].mode == qor::TIMING_FRAMES && qor::timeline[i].duration == 0;
+        if (setup) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "entry/%02d", i);
+        benchmark::RegisterBenchmark(name, entry_row, i);
+    }
+}
+
+// The whole demo at 60 fps, every frame presented to a sink that ignores it,
+// and again with each presented frame hashed.
+void whole_demo(benchmark::State& state, bool hash_frames) {
+    stop_demo();
+    int64_t frames = 0;
+    uint64_t hash = 0;
+    for (auto _ : state) {
+        qor::reset_program_state();
+        qor::HeadlessConfig config;
+        config.fps = 60;
+        config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+            ++frames;
+            if (hash_frames) hash ^= qor::frame_hash(pixels);
+        };
+        qor::headless_configure(config);
+        qor::platform = &qor::headless_platform;
+        if (qor::run_program(nullptr, 1) != 0) {
+            state.SkipWithError("run in the build folder: the demo's data/ not found");
+            return;
+        }
+    }
+    benchmark::DoNotOptimize(hash);
+    state.SetItemsProcessed(frames);
+}
+BENCHMARK_CAPTURE(whole_demo, frames, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(whole_demo, frames_hashed, true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_mesh_rows();
+    register_entry_rows();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    stop_demo();
+    benchmark::Shutdown();
+    return 0;
+}

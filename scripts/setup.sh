@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libcairo2-dev libpango1.0-dev libpng-dev
   fonts-league-spartan fonts-bebas-neue fonts-comic-neue fonts-dejavu-core
   libsdl2-dev libsdl2-mixer-dev

@@ -19,6 +19,16 @@ extra=("$@")
 run build -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_SANITIZE=ON
+
+# The portable form (no vector code, as the browser build uses): the imaging
+# and rendering tests, and the whole demo's frames against the golden record,
+# run in build/ where the generated data lives.
+cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DQOR_SIMD=OFF > /dev/null
+cmake --build build-portable -j "$jobs" --target test_imaging test_render3d qor
+build-portable/tests/test_imaging --gtest_brief=1
+build-portable/tests/test_render3d --gtest_brief=1
+(cd build && ../build-portable/qor --headless --fps 60) | diff - tests/golden/headless_60fps.txt
+echo "portable build: frames match tests/golden/headless_60fps.txt"
 bash scripts/fuzz.sh
 # qor.exe under Wine (cross-built with mingw-w64).
 bash scripts/test-windows.sh

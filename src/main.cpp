@@ -1,5 +1,5 @@
 // qor: the command line on Linux. Plays the demo full screen with its music
-// (SDL2), or headless on a virtual clock for tests and review.
+// (SDL2), headless on a virtual clock for tests and review, or to a video.
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "platform/sdl/sdl_platform.h"
@@ -40,14 +40,14 @@ void enter_data_dir(const qor::Options& o, const char* argv0) {
         fs::current_path(QOR_INSTALLED_DATA_DIR, ec);
 }
 
-int run_on_display(const qor::Options& o) {
+int run_on_display(const qor::Options& o, const char* argv0) {
     std::string error;
     const qor::Platform* sdl = qor::sdl_platform_open(o.player, &error);
     if (!sdl) {
         std::fprintf(stderr,
-                     "qor: %s\nqor: no display to play on; run 'qor --headless' to play the "
-                     "demo without one\n",
-                     error.c_str());
+                     "qor: %s\nqor: no display to play on; to make a video of the demo "
+                     "instead, run:\n  %s --capture demo.mp4\n",
+                     error.c_str(), argv0);
         return 1;
     }
     qor::platform = sdl;
@@ -78,5 +78,6 @@ int main(int argc, char** argv) {
     std::error_code ec;
     qor::resolve_paths(&options, fs::current_path(ec).string());
     enter_data_dir(options, argv[0]);
-    return options.headless ? qor::run_headless(options) : run_on_display(options);
+    if (options.capture) return qor::run_capture_command(options);
+    return options.headless ? qor::run_headless(options) : run_on_display(options, argv[0]);
 }

@@ -7,7 +7,8 @@
 #     server as a window manager closes it, it ends with exit 0;
 #  2. in a window (--window --scale 2, 640x480) at --fps 0 it plays to the end
 #     of the timeline and ends with exit 0;
-#  3. without a display it says so, names --headless, and ends with exit 1.
+#  3. without a display it says so, gives the command that makes a video
+#     instead (--capture), and ends with exit 1.
 # Usage: sdl_smoke.sh QOR X_WINDOW
 set -euo pipefail
 qor=$1
@@ -109,4 +110,5 @@ echo "sdl_smoke: the windowed run at --fps 0 played to the end"
 status=0
 env -u DISPLAY "$qor" >"$work/none.log" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "without a display qor ended with $status, not 1"
-grep -q -- "--headless" "$work/none.log" || fail "without a display qor does not name --headless"
+grep -q -- "--capture demo.mp4" "$work/none.log" ||
+  fail "without a display qor does not give the capture command"

@@ -3,6 +3,7 @@
 // regression records of the headless report and of every presented frame.
 //
 // Runs in the build folder, where the generated data/ lives.
+#include "demo_timing.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 
@@ -24,35 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Frames each entry must run at fps on the virtual clock, worked out from
-// the timeline's modes and durations alone: frame entries run duration + 1
-// frames; millisecond entries run until the sum of their frame times exceeds
-// the duration. Presentations advance the clock by 1000 / fps (floored on
-// the running total); set-ups present nothing and take no time; the strobe's
-// first frames add their sleeps.
+// Frames each entry must run at fps on the virtual clock.
 std::vector<int64_t> expected_frames(int32_t fps) {
-    std::vector<int64_t> frames;
-    // The loading picture is the first presentation, before the 2000 ms pause.
-    int64_t presents = 1, slept = 2000, prev = 1000 / fps + slept;
-    int32_t strobe_counter = 1;
-    for (int32_t e = 0; e < qor::TIMELINE_LENGTH; ++e) {
-        const qor::SceneEntry& entry = qor::timeline[e];
-        const bool setup = entry.mode == qor::TIMING_FRAMES && entry.duration == 0;
-        int64_t count = 0, counter = 0;
-        do {
-            ++count;
-            if (!setup) ++presents;
-            if (e == 1 || e == 2) {
-                ++strobe_counter;
-                if (strobe_counter < 10) slept += 400 - 20 * strobe_counter;
-            }
-            const int64_t now = presents * 1000 / fps + slept;
-            counter += entry.mode == qor::TIMING_MILLISECONDS ? now - prev : 1;
-            prev = now;
-        } while (counter <= entry.duration);
-        frames.push_back(count);
-    }
-    return frames;
+    return qor_test::demo_timing(fps).frames;
 }
 
 struct DemoRun {

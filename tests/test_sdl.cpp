@@ -5,6 +5,7 @@
 #include "core/numeric.h"
 #include "platform/common/frame_pacer.h"
 #include "platform/common/picture_layout.h"
+#include "platform/common/picture_scale.h"
 #include "platform/sdl/sdl_music.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_video.h"
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +140,89 @@ TEST(PictureLayout, WindowScaleThatFitsTheDesktop) {
         const int32_t n = qor::largest_window_scale(t.desktop, SOURCE, t.aspect);
         EXPECT_EQ(n, t.n);
         EXPECT_EQ(qor::window_size(SOURCE, n, t.aspect), t.window);
+    }
+}
+
+// --- The picture scaled by the CPU
+
+// Noise: every pixel different from its neighbours, all channels busy.
+std::vector<uint32_t> noise_picture() {
+    std::vector<uint32_t> p(qor::SCREEN_WORDS);
+    uint32_t x = 12345;
+    for (uint32_t& w : p) {
+        x = x * 1664525u + 1013904223u;
+        w = x >> 8;
+    }
+    return p;
+}
+
+TEST(PictureScale, RowCopiesMatchThePlainFormBitForBit) {
+    struct Case {
+        const char* what;
+        Size output, canvas, dst;
+        Aspect aspect;
+        ScaleFilter filter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"4:3 sharp on 1080p", {1920, 1080}, SOURCE, SOURCE, Aspect::Crt4x3, ScaleFilter::Auto},
+        {"16:10 whole 5x", {1920, 1080}, SOURCE, SOURCE, Aspect::Square16x10, ScaleFilter::Auto},
+        {"linear", {1366, 768}, SOURCE, SOURCE, Aspect::Crt4x3, ScaleFilter::Linear},
+        {"shrunk below the source", {300, 200}, SOURCE, SOURCE, Aspect::Crt4x3, ScaleFilter::Auto},
+        {"the 640x480 mode's picture overhangs the box", {1280, 960}, {640, 480}, {800, 500},
+         Aspect::Crt4x3, ScaleFilter::Auto},
+        {"a mode the picture does not fill", {1024, 768}, {640, 480}, SOURCE, Aspect::Crt4x3,
+         ScaleFilter::Sharp},
+    };
+    // clang-format on
+    const std::vector<uint32_t> src = noise_picture();
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        const PresentPlan plan =
+            qor::plan_presentation(t.output, t.canvas, t.dst, SOURCE, t.aspect, t.filter, 0);
+        qor::PictureScaler scaler;
+        qor::scaler_prepare(&scaler, plan, SOURCE);
+        const int32_t pitch = plan.box.w + 3;
+        std::vector<uint32_t> fast(size_t(pitch) * size_t(plan.box.h), 0xDEADBEEF);
+        std::vector<uint32_t> plain = fast;
+        qor::scale_to_box(&scaler, src.data(), fast.data(), pitch);
+        qor::scale_to_box_plain(scaler, src.data(), plain.data(), pitch);
+        ASSERT_EQ(fast, plain);
+        EXPECT_EQ(fast[size_t(pitch) - 1], 0xDEADBEEF) << "nothing past the box's width";
+    }
+}
+
+TEST(PictureScale, SamplesOfEachMethod) {
+    // One axis of 4 source pixels onto 10 (Nearest and Linear) or through
+    // an enlargement of 12 (Sharp): which source pixel, and the weight of
+    // the next one.
+    struct Case {
+        ScaleMethod method;
+        Size intermediate;
+        std::vector<int32_t> index;
+        std::vector<uint32_t> weight;
+    };
+    // Centres at (i + 0.5) * 0.4 source pixels; Linear blends around the
+    // centre less half a pixel, Sharp the same in pixels of the enlargement
+    // (each source pixel 3 wide), where only i = 2 and 7 straddle an edge.
+    // clang-format off
+    const Case cases[] = {
+        {ScaleMethod::Nearest, {}, {0, 0, 1, 1, 1, 2, 2, 3, 3, 3}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {ScaleMethod::Linear, {}, {0, 0, 0, 0, 1, 1, 2, 2, 2, 3},
+         {0, 25, 128, 230, 76, 179, 25, 128, 230, 0}},
+        {ScaleMethod::Sharp, {12, 12}, {0, 0, 0, 1, 1, 2, 2, 2, 3, 3},
+         {0, 0, 128, 0, 0, 0, 0, 128, 0, 0}},
+    };
+    // clang-format on
+    for (const Case& t : cases) {
+        PresentPlan plan{};
+        plan.box = plan.picture = {0, 0, 10, 10};
+        plan.method = t.method;
+        plan.intermediate = t.intermediate;
+        qor::PictureScaler scaler;
+        qor::scaler_prepare(&scaler, plan, {4, 4});
+        EXPECT_EQ(scaler.columns.index, t.index) << int(t.method);
+        EXPECT_EQ(scaler.columns.weight, t.weight) << int(t.method);
     }
 }
 
@@ -266,8 +352,9 @@ TEST(FramePacer, SleepsKeepToThePacedTimeAndUnpacedIsTheWallClock) {
 
 // --- Music
 
-// A short 16-bit mono WAV of silence.
-void write_wav(const fs::path& path, int32_t milliseconds) {
+// A 16-bit mono WAV: silence, or a square wave of the given amplitude
+// (100 samples high, 100 low).
+void write_wav(const fs::path& path, int32_t milliseconds, int16_t amplitude = 0) {
     const uint32_t rate = 22050, samples = rate * uint32_t(milliseconds) / 1000;
     const uint32_t data_bytes = samples * 2;
     std::ofstream f(path, std::ios::binary);
@@ -285,10 +372,11 @@ void write_wav(const fs::path& path, int32_t milliseconds) {
     u16(16);
     f.write("data", 4);
     u32(data_bytes);
-    f << std::string(data_bytes, '\0');
+    for (uint32_t i = 0; i < samples; ++i) u16(uint16_t(i / 100 % 2 ? -amplitude : amplitude));
 }
 
-// Runs in a temporary folder holding zik/short.wav (50 ms) and zik/long.wav (10 s).
+// Runs in a temporary folder holding zik/short.wav (50 ms), zik/long.wav
+// (10 s) of silence and zik/tone.wav (10 s) of a loud square wave.
 class Music : public testing::Test {
   protected:
     void SetUp() override {
@@ -298,6 +386,7 @@ class Music : public testing::Test {
         fs::create_directories(dir / "zik");
         write_wav(dir / "zik" / "short.wav", 50);
         write_wav(dir / "zik" / "long.wav", 10000);
+        write_wav(dir / "zik" / "tone.wav", 10000, 16000);
         fs::current_path(dir);
     }
     void TearDown() override {
@@ -347,6 +436,57 @@ TEST_F(Music, PlaysTheFileOnceAndGoesOnByItself) {
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_TRUE(stops_within(std::chrono::seconds(5))) << "a 50 ms file still plays: it loops";
     qor::sdl_control_message_send(player, qor::PLAYER_STOP, nullptr);
+    qor::sdl_player_delete(player);
+}
+
+// What the device plays, as 16-bit samples (any channel).
+std::mutex played_lock;
+std::vector<int16_t> played;
+void record_output(void*, Uint8* stream, int bytes) {
+    const std::lock_guard<std::mutex> hold(played_lock);
+    const int16_t* samples = reinterpret_cast<const int16_t*>(stream);
+    played.insert(played.end(), samples, samples + bytes / 2);
+}
+
+// The stop fades the music out over 100-200 ms instead of cutting it off.
+TEST_F(Music, StopFadesOut) {
+    qor::MusicPlayer player = nullptr;
+    qor::sdl_player_new(&player, nullptr);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+    ASSERT_EQ(format, AUDIO_S16SYS);
+    played.clear();
+    Mix_SetPostMix(record_output, nullptr);
+    qor::sdl_control_message_send(player, qor::PLAYER_OPEN_FILE, "zik\\tone.wav");
+    qor::sdl_control_message_send(player, qor::PLAYER_PLAY, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stop = std::chrono::steady_clock::now();
+    qor::sdl_control_message_send(player, qor::PLAYER_STOP, nullptr);
+    const auto took = std::chrono::steady_clock::now() - stop;
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << "silent when the stop returns";
+    EXPECT_GE(took, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Mix_SetPostMix(nullptr, nullptr);
+
+    // Peaks of 10 ms windows: loud, then falling through in-between levels
+    // for 100-200 ms, then silent.
+    const std::lock_guard<std::mutex> hold(played_lock);
+    const size_t window = size_t(frequency * channels / 100);
+    std::vector<int32_t> peaks;
+    for (size_t at = 0; at + window <= played.size(); at += window) {
+        int32_t peak = 0;
+        for (size_t i = at; i < at + window; ++i) peak = std::max(peak, std::abs(played[i]));
+        peaks.push_back(peak);
+    }
+    const auto loud = [](int32_t p) { return p > 14000; };
+    const auto last_loud = std::find_if(peaks.rbegin(), peaks.rend(), loud);
+    ASSERT_NE(last_loud, peaks.rend()) << "the tone was played";
+    const auto fading = last_loud.base();
+    const auto silent = std::find(fading, peaks.end(), 0);
+    ASSERT_NE(silent, peaks.end()) << "silent after the stop";
+    EXPECT_GE(silent - fading, 9) << "fades over 100 ms or more";
+    EXPECT_LE(silent - fading, 21) << "fades over 200 ms or less";
     qor::sdl_player_delete(player);
 }
 
@@ -502,38 +642,55 @@ TEST_F(Window, WindowedAtTheLargestScaleThatFitsOrTheOneAsked) {
     }
 }
 
+// Every way to close: the window manager's close with the SDL_QUIT that
+// follows it, Ctrl+C's SDL_QUIT alone, and Escape (held down, it repeats):
+// one MSG_DESTROY, then the quit.
 TEST_F(Window, ClosingIsOneDestroyThenQuit) {
-    const qor::WindowHandle window = open({});
-    ASSERT_NE(window, nullptr);
-    qor::WindowMessage m = {};
-    EXPECT_FALSE(take(&m));
-
-    // The window manager's close, then the SDL_QUIT that follows it (and
-    // that Ctrl+C sends on its own): one MSG_DESTROY.
-    SDL_Event close = {};
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(qor::video_sdl_window());
-    SDL_PushEvent(&close);
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-
-    ASSERT_TRUE(take(&m));
-    EXPECT_EQ(m.window, window);
-    EXPECT_EQ(m.message, qor::MSG_DESTROY);
-    EXPECT_TRUE(flags() & SDL_WINDOW_HIDDEN) << "a destroyed window leaves the screen";
-    sdl->dispatch_message(&m); // the shell's window_proc posts the quit
-    ASSERT_TRUE(take(&m));
-    EXPECT_EQ(m.message, qor::MSG_QUIT);
-    EXPECT_EQ(m.wparam, 0u);
-    EXPECT_FALSE(take(&m));
+    const auto wm_close = [] {
+        SDL_Event close = {};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = SDL_GetWindowID(qor::video_sdl_window());
+        SDL_PushEvent(&close);
+    };
+    const auto quit = [] {
+        SDL_Event e = {};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    };
+    const auto escape = [] {
+        push_key(SDLK_ESCAPE, KMOD_NONE);
+        push_key(SDLK_ESCAPE, KMOD_NONE, 1);
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"window manager", [&] { wm_close(), quit(); }},
+        {"Ctrl+C", quit},
+        {"Escape", escape},
+    };
+    for (const auto& [what, close] : ways) {
+        SCOPED_TRACE(what);
+        const qor::WindowHandle window = open({});
+        ASSERT_NE(window, nullptr);
+        qor::WindowMessage m = {};
+        EXPECT_FALSE(take(&m));
+        close();
+        ASSERT_TRUE(take(&m));
+        EXPECT_EQ(m.window, window);
+        EXPECT_EQ(m.message, qor::MSG_DESTROY);
+        EXPECT_TRUE(flags() & SDL_WINDOW_HIDDEN) << "a destroyed window leaves the screen";
+        sdl->dispatch_message(&m); // the shell's window_proc posts the quit
+        ASSERT_TRUE(take(&m));
+        EXPECT_EQ(m.message, qor::MSG_QUIT);
+        EXPECT_EQ(m.wparam, 0u);
+        EXPECT_FALSE(take(&m));
+        qor::sdl_platform_close();
+        sdl = nullptr;
+    }
 }
 
-TEST_F(Window, OnlyAltEnterDoesAnythingAndItTogglesFullScreen) {
+TEST_F(Window, OtherKeysDoNothingAndAltEnterTogglesFullScreen) {
     ASSERT_NE(open({}), nullptr);
     qor::WindowMessage m = {};
-    push_key(SDLK_ESCAPE, KMOD_NONE);
     push_key(SDLK_a, KMOD_NONE);
     push_key(SDLK_RETURN, KMOD_NONE);
     push_key(SDLK_F4, KMOD_LALT);

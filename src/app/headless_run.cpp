@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cinttypes>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -80,22 +79,18 @@ struct HeadlessReport {
     }
 };
 
-const char* signal_name(int signal_number) {
-    switch (signal_number) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-#ifdef SIGHUP
-    case SIGHUP:
-        return "SIGHUP";
-#endif
-    default:
-        return "a signal";
-    }
+const char* interrupted_by() {
+    return interrupt_requested() ? interrupt_signal_name(interrupt_signal()) : nullptr;
 }
 
 } // namespace
+
+int run_capture_command(const Options& o) {
+    CaptureSettings settings = o.capture_settings;
+    settings.interrupted = interrupted_by;
+    interrupt_install();
+    return run_capture(settings);
+}
 
 int finish_standard_output(int status) {
     errno = 0;
@@ -152,13 +147,13 @@ int run_headless(const Options& o) {
     // that did not finish would be a partial set, so none are written.
     if (interrupt_requested() && report.keep_pictures) {
         std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n",
-                     signal_name(interrupt_signal()));
+                     interrupt_signal_name(interrupt_signal()));
         return 1;
     }
     // The list of frame hashes of an interrupted run stops short of the end.
     if (interrupt_requested() && report.frame_hashes) {
         std::fprintf(stderr, "qor: interrupted by %s; %s holds only the frames shown before\n",
-                     signal_name(interrupt_signal()), o.frame_hashes.c_str());
+                     interrupt_signal_name(interrupt_signal()), o.frame_hashes.c_str());
         return 1;
     }
 
@@ -191,7 +186,7 @@ int run_headless(const Options& o) {
                 }
                 if (interrupt_requested()) {
                     std::fprintf(stderr, "qor: interrupted by %s; snapshots left unfinished\n",
-                                 signal_name(interrupt_signal()));
+                                 interrupt_signal_name(interrupt_signal()));
                     return 1;
                 }
             }

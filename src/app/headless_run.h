@@ -14,4 +14,8 @@ int run_headless(const Options& options);
 // disk, a closed pipe) prints why and gives 1, otherwise status.
 int finish_standard_output(int status);
 
+// Runs --capture or --frames with the options' settings, stopped by SIGINT,
+// SIGTERM or SIGHUP; the exit status. Paths in the settings are absolute.
+int run_capture_command(const Options& options);
+
 } // namespace qor

@@ -41,4 +41,19 @@ int interrupt_signal() {
     return received_signal;
 }
 
+const char* interrupt_signal_name(int signal_number) {
+    switch (signal_number) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP:
+        return "SIGHUP";
+#endif
+    default:
+        return "a signal";
+    }
+}
+
 } // namespace qor

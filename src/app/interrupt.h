@@ -10,5 +10,7 @@ namespace qor {
 void interrupt_install();   // SIGINT, SIGTERM, SIGHUP set a flag (async-signal-safe)
 bool interrupt_requested(); // one has arrived
 int interrupt_signal();     // which one (0 if none)
+// "SIGINT", "SIGTERM", "SIGHUP", or "a signal" for any other number.
+const char* interrupt_signal_name(int signal_number);
 
 } // namespace qor

@@ -3,6 +3,7 @@
 // effects so that each platform decides how to show help and errors.
 #pragma once
 
+#include "platform/capture/capture.h"
 #include "platform/common/player_settings.h"
 
 #include <cstdint>
@@ -18,6 +19,11 @@ struct Options {
     std::string frame_hashes; // with headless: file for the hash of every presented frame
     std::string data_dir;     // folder that holds data/; empty: found as the program says
     PlayerSettings player;
+    // --capture FILE or --frames DIR: the demo to a video or to PNGs instead
+    // of the screen; its rate, size, shape and filter come from --fps,
+    // --scale, --aspect and --filter.
+    bool capture = false;
+    CaptureSettings capture_settings;
 };
 
 enum class OptionsAction {

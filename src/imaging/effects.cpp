@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace qor {
 
@@ -42,14 +43,16 @@ uint32_t mix_colour(uint32_t first, uint32_t second, float t) {
 
 void converge_overlay(uint32_t* dst, const uint32_t* overlay, const uint32_t* src) {
     const int32_t s = converge_offset;
-    copy_screen(dst, src);
     // Columns x and x + s must both lie in 0..319; for 1 <= s <= 318 this is
     // exactly the range 319 - s down to 1, and an offset outside that range
     // touches only the columns that exist (64-bit bounds: s may be any int32).
     const int64_t x_hi = std::min<int64_t>(319, 319 - int64_t(s));
     const int64_t x_lo = std::max<int64_t>(1, -int64_t(s));
-    if (x_lo <= x_hi && (simd_level == SIMD_PLAIN || overlay == dst)) {
-        // Column by column from the right, rows from the bottom.
+    if (x_lo > x_hi) {
+        copy_screen(dst, src);
+    } else if (simd_level == SIMD_PLAIN || overlay == dst) {
+        // The copy, then column by column from the right, rows from the bottom.
+        copy_screen(dst, src);
         for (int64_t x = x_hi; x >= x_lo; --x) {
             for (int32_t y = 199; y >= 1; --y) {
                 uint32_t* row = dst + y * screen_width;
@@ -58,16 +61,19 @@ void converge_overlay(uint32_t* dst, const uint32_t* overlay, const uint32_t* sr
                 row[x] = blend_half_word(row[x], over[x + s]);
             }
         }
-    } else if (x_lo <= x_hi) {
+    } else {
         // Rows never affect one another, and within a row pixel p takes
         // overlay p + s where p is in x_lo..x_hi and overlay p - s where p - s
         // is; the column walk from the right blends the larger of p and p - s
-        // first. So each row is two passes, in that order.
+        // first. So each row is its copy and two passes, in that order, while
+        // the row is still in the nearest cache.
         const int32_t lo = int32_t(x_lo), n = int32_t(x_hi - x_lo + 1);
         const RowOps& ops = rows();
+        std::memmove(dst, src, screen_width * sizeof(uint32_t));
         for (int32_t y = 1; y < screen_height; ++y) {
             uint32_t* row = dst + y * screen_width;
             const uint32_t* over = overlay + y * screen_width;
+            std::memmove(row, src + y * screen_width, screen_width * sizeof(uint32_t));
             if (s >= 0) ops.blend_half(row + lo, over + lo + s, n);
             ops.blend_half(row + lo + s, over + lo, n);
             if (s < 0) ops.blend_half(row + lo, over + lo + s, n);

@@ -10,10 +10,15 @@
 namespace qor {
 
 struct RowOps {
+    // d[i] = value.
+    void (*fill)(uint32_t* d, uint32_t value, int32_t n);
     // d[i] = s[i] where s[i] != key. d and s do not overlap, or d <= s.
     void (*keyed)(uint32_t* d, const uint32_t* s, int32_t n, uint32_t key);
     // d[i] = add_word(d[i], s[i]). d and s do not overlap, or d <= s.
     void (*add)(uint32_t* d, const uint32_t* s, int32_t n);
+    // add over h rows of w words, 320 words apart in both (a rectangle that
+    // lies inside both buffers; d and s do not overlap).
+    void (*add_rect)(uint32_t* d, const uint32_t* s, int32_t w, int32_t h);
     // d[i] = fade_word(d[i], t[i]).
     void (*fade)(uint32_t* d, const uint32_t* t, int32_t n);
     // d[i] = average4_word(s[i], s[i + 319], s[i + 320], s[i + 321]); d may be s.

@@ -7,6 +7,10 @@ namespace qor {
 
 namespace {
 
+void fill_plain(uint32_t* d, uint32_t value, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = value;
+}
+
 void keyed_plain(uint32_t* d, const uint32_t* s, int32_t n, uint32_t key) {
     for (int32_t i = 0; i < n; ++i)
         if (s[i] != key) d[i] = s[i];
@@ -14,6 +18,10 @@ void keyed_plain(uint32_t* d, const uint32_t* s, int32_t n, uint32_t key) {
 
 void add_plain(uint32_t* d, const uint32_t* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i) d[i] = add_word(d[i], s[i]);
+}
+
+void add_rect_plain(uint32_t* d, const uint32_t* s, int32_t w, int32_t h) {
+    for (int32_t row = 0; row < h; ++row) add_plain(d + row * 320, s + row * 320, w);
 }
 
 void fade_plain(uint32_t* d, const uint32_t* t, int32_t n) {
@@ -35,8 +43,8 @@ void mix_plain(uint32_t* d, const uint32_t* first, const uint32_t* second, int32
 
 } // namespace
 
-const RowOps plain_rows = {keyed_plain, add_plain,        fade_plain,
-                           blur_plain,  blend_half_plain, mix_plain};
+const RowOps plain_rows = {fill_plain, keyed_plain, add_plain,        add_rect_plain,
+                           fade_plain, blur_plain,  blend_half_plain, mix_plain};
 
 int32_t simd_supported() {
 #if !QOR_SIMD

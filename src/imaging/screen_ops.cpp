@@ -54,6 +54,13 @@ template <class Run> void for_each_run(const Rect& r, Run run) {
     }
 }
 
+// True when every word of the rectangle lies inside both buffers.
+bool inside(const Rect& r) {
+    const int64_t last = (r.h - 1) * screen_width + (r.w - 1);
+    return r.w >= 1 && r.h >= 1 && in_buffer(r.d0) && in_buffer(r.s0) && in_buffer(r.d0 + last) &&
+           in_buffer(r.s0 + last);
+}
+
 // Rows wider than the screen overlap: word k of dst then takes the same
 // source word k - d0 + s0 from every row that covers it. The destination
 // words that some row covers and whose source word exists form one run
@@ -141,6 +148,10 @@ void blit_add(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const
         return;
     }
     const RowOps& ops = vectors_safe(dst, src, r) ? rows() : plain_rows;
+    if (dst != src && r.w <= screen_width && inside(r)) {
+        ops.add_rect(dst + r.d0, src + r.s0, int32_t(r.w), int32_t(r.h)); // a sprite's case
+        return;
+    }
     for_each_run(r, [&](int64_t d, int64_t s, int32_t n) { ops.add(dst + d, src + s, n); });
 }
 

@@ -168,19 +168,23 @@ uint32_t blend(uint32_t c, uint32_t d) {
 
 // The three textured fillers. A pixel is left alone where z is greater than
 // the stored depth (signed) or below near_limit (unsigned; 0 tests nothing);
-// otherwise the depth buffer takes z and shade(pixel, texel) decides the pixel.
+// otherwise the depth buffer takes z and shade(pixel, texel) gives the pixel.
+// Both words are written back either way (with their old values when the
+// test fails), so the test selects values instead of branching: the depth
+// comparisons of neighbouring meshes are unpredictable.
 template <class Shade>
 void fill_textured(uint32_t* target, int32_t* depth, const Corner4& a, const Corner4& b,
                    const Corner4& c, const uint32_t* texture, int32_t column_end,
                    uint32_t near_limit, Shade shade) {
     scan_triangle(a, b, c, column_end, [&](int32_t i, const Fixed<3>& k) {
-        const int32_t z = int32_t(k[0]);
-        if (z > depth[i] || k[0] < near_limit) return;
-        depth[i] = z;
-        shade(target[i], texel(texture, k[1], k[2]));
+        const int32_t z = int32_t(k[0]), old_depth = depth[i];
+        const uint32_t old_pixel = target[i];
+        const bool drawn = !(z > old_depth || k[0] < near_limit);
+        const uint32_t pixel = shade(old_pixel, texel(texture, k[1], k[2]));
+        depth[i] = drawn ? z : old_depth;
+        target[i] = drawn ? pixel : old_pixel;
     });
 }
-
 } // namespace
 
 void fill_flat(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
@@ -199,10 +203,10 @@ void fill_flat_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32
                  int32_t yb, int32_t zb, int32_t xc, int32_t yc, int32_t zc, uint32_t colour) {
     scan_triangle(Corner2{ya, {xa, za}}, Corner2{yb, {xb, zb}}, Corner2{yc, {xc, zc}}, COLUMN_END,
                   [&](int32_t i, const Fixed<1>& k) {
-                      const int32_t z = int32_t(k[0]);
-                      if (z > depth[i]) return;
-                      depth[i] = z;
-                      target[i] = colour;
+                      const int32_t z = int32_t(k[0]), old_depth = depth[i];
+                      const bool drawn = z <= old_depth;
+                      depth[i] = drawn ? z : old_depth;
+                      target[i] = drawn ? colour : target[i];
                   });
 }
 
@@ -215,7 +219,7 @@ void fill_textured_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, i
         return;
     fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
                   {yc, {xc, zc, uc, vc}}, texture, TEXTURED_COLUMN_END, uint32_t(near_depth),
-                  [](uint32_t& pixel, uint32_t t) { pixel = t; });
+                  [](uint32_t, uint32_t t) { return t; });
 }
 
 void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
@@ -223,9 +227,8 @@ void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t
                            int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
                            const uint32_t* texture) {
     fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
-                  {yc, {xc, zc, uc, vc}}, texture, COLUMN_END, 0, [](uint32_t& pixel, uint32_t t) {
-                      if (t != 0) pixel = t;
-                  });
+                  {yc, {xc, zc, uc, vc}}, texture, COLUMN_END, 0,
+                  [](uint32_t pixel, uint32_t t) { return t != 0 ? t : pixel; });
 }
 
 void fill_textured_lit_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
@@ -234,7 +237,7 @@ void fill_textured_lit_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t y
                          const uint32_t* texture, uint32_t light) {
     fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
                   {yc, {xc, zc, uc, vc}}, texture, COLUMN_END, 0,
-                  [light](uint32_t& pixel, uint32_t t) { pixel = add_saturated(t, light); });
+                  [light](uint32_t, uint32_t t) { return add_saturated(t, light); });
 }
 
 } // namespace qor

@@ -39,7 +39,10 @@ void handle_event(const SDL_Event& event) {
             video_redraw();
         break;
     case SDL_KEYDOWN:
-        if (is_alt_enter(event.key)) video_toggle_fullscreen();
+        if (is_alt_enter(event.key))
+            video_toggle_fullscreen();
+        else if (event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat)
+            window_closed(); // as demo audiences expect
         break;
     default:
         break;

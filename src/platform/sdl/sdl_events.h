@@ -1,8 +1,9 @@
 // The message queue on SDL2 events. The only system events the demo hears
-// of are its window being closed (the window manager's close, Alt+F4, or
-// SDL_QUIT from Ctrl+C in the terminal), which arrives as one MSG_DESTROY
-// for the window, and Alt+Enter, which switches between full screen and a
-// window without any message. Every other key and button is ignored.
+// of are its window being closed (the window manager's close, Alt+F4,
+// Escape, or SDL_QUIT from Ctrl+C in the terminal), which arrives as one
+// MSG_DESTROY for the window, and Alt+Enter, which switches between full
+// screen and a window without any message. Every other key and button is
+// ignored.
 #pragma once
 
 #include "shell/platform.h"

@@ -21,8 +21,36 @@ Player* player_of(MusicPlayer handle) {
     return reinterpret_cast<Player*>(handle);
 }
 
+// The stop fades the music out over this long instead of cutting it off.
+constexpr int STOP_FADE_MS = 150;
+
 void warn_silent(const char* what, const char* why) {
     std::fprintf(stderr, "qor: warning: %s (%s); playing without music\n", what, why);
+}
+
+// ALSA, which SDL loads when it looks for a device, prints its own errors
+// on stderr by default (eight lines when there is no sound card); the one
+// warning above says what matters. The handler is set in the process's
+// libasound, which SDL then finds already loaded.
+extern "C" void quiet_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    static void* alsa = SDL_LoadObject("libasound.so.2");
+    if (!alsa) return;
+    const auto set =
+        reinterpret_cast<SetHandler>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler"));
+    if (set) set(quiet_alsa_error);
+}
+
+// Fades out what plays and waits for the fade, so that a stop right before
+// closing the device is heard as a fade too.
+void fade_out() {
+    if (!Mix_PlayingMusic()) return;
+    Mix_FadeOutMusic(STOP_FADE_MS);
+    for (int waited = 0; Mix_PlayingMusic() && waited < 4 * STOP_FADE_MS; waited += 5) SDL_Delay(5);
+    Mix_HaltMusic();
 }
 
 } // namespace
@@ -30,6 +58,7 @@ void warn_silent(const char* what, const char* why) {
 void sdl_player_new(MusicPlayer* handle, void*) {
     Player* player = new Player;
     *handle = reinterpret_cast<MusicPlayer>(player);
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         warn_silent("no audio device", SDL_GetError());
         return;
@@ -61,7 +90,7 @@ void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* a
         if (player->music) Mix_PlayMusic(player->music, 1); // once, no loop
         break;
     case PLAYER_STOP:
-        Mix_HaltMusic();
+        fade_out();
         break;
     default:
         break;
@@ -72,7 +101,7 @@ void sdl_player_delete(MusicPlayer handle) {
     Player* player = player_of(handle);
     if (!player) return;
     if (player->audio_open) {
-        Mix_HaltMusic();
+        fade_out();
         Mix_FreeMusic(player->music);
         Mix_CloseAudio();
         Mix_Quit();

@@ -1,8 +1,9 @@
 // The music player on SDL2_mixer: the three player operations of the
 // platform table. Messages: PLAYER_OPEN_FILE (7) takes the file named by the
 // demo's path ("data\zik\east.mp3"), PLAYER_PLAY (3) plays it once,
-// PLAYER_STOP (5) halts it. Without an audio device or a loadable file the
-// player warns once on standard error and stays silent.
+// PLAYER_STOP (5) fades it out over 150 ms and returns once it is silent
+// (every stop, so the end is never cut off while loud). Without an audio device or a loadable file
+// the player warns once on standard error and stays silent.
 #pragma once
 
 #include "shell/platform.h"

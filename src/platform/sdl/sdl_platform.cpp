@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <string>
 
 namespace qor {
@@ -43,6 +44,12 @@ bool open_display(std::string* error) {
     return false;
 }
 
+// SDL's own log goes to stderr; only what it calls critical is worth a
+// line there, and its failures reach the user through qor's messages.
+void log_critical_only(void*, int, SDL_LogPriority priority, const char* message) {
+    if (priority >= SDL_LOG_PRIORITY_CRITICAL) std::fprintf(stderr, "qor: SDL: %s\n", message);
+}
+
 const Platform sdl_platform = {
     sdl_standard_icon,        sdl_register_window_class,
     sdl_change_display_mode,  sdl_create_window,
@@ -58,6 +65,7 @@ const Platform sdl_platform = {
 } // namespace
 
 const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* error) {
+    SDL_LogSetOutputFunction(log_critical_only, nullptr);
     if (!open_display(error)) return nullptr;
     video_configure(settings);
     clock_configure(settings.fps);

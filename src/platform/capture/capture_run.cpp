@@ -1,0 +1,245 @@
+// The capture run: find out what the video holds, start ffmpeg writing a
+// temporary file beside the final one, feed it the frames as the demo
+// presents them, and give the file its name only once ffmpeg has finished
+// it. Every failure removes the temporary file and names its cause.
+#include "platform/capture/capture.h"
+
+#include "platform/capture/child_process.h"
+#include "platform/capture/progress.h"
+#include "platform/headless/snapshots.h"
+#include "qor.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qor {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using FrameOut = std::function<bool(const uint32_t* pixels, bool repeat)>;
+
+// Hands out the video frames: frame j shows the picture on screen at j / F.
+struct FrameSampler {
+    const CaptureSettings* settings = nullptr;
+    const CapturePlan* plan = nullptr;
+    std::vector<uint32_t> current = std::vector<uint32_t>(SCREEN_WORDS);
+    int32_t current_entry = 0; // the timeline entry that presented it
+    bool current_sent = false; // current has gone out at least once
+    int64_t sent = 0;
+    bool failed = false; // a frame could not be written; nothing more goes out
+    Progress* progress = nullptr;
+    FrameOut out;
+
+    bool send_until(int64_t due) {
+        while (sent < due && !failed) {
+            failed = !out(current.data(), current_sent);
+            if (failed) break;
+            current_sent = true;
+            progress_update(progress, ++sent, current_entry);
+        }
+        return !failed;
+    }
+    bool picture(const uint32_t* pixels, int64_t time) {
+        if (!send_until(frames_before(time, settings->video_fps, plan->units_per_second)))
+            return false;
+        current.assign(pixels, pixels + SCREEN_WORDS);
+        current_entry = scene_index;
+        current_sent = false;
+        return true;
+    }
+};
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "qor: %s\n", why.c_str());
+    return 1;
+}
+
+void warn_demo_rate(const CaptureSettings& s) {
+    if (s.demo_fps != 60)
+        std::fprintf(stderr,
+                     "qor: warning: the demo runs at %d frames per second, not the 60 its music "
+                     "was made for, so its pictures drift from the music\n",
+                     s.demo_fps);
+}
+
+// How sending the frames ended: complete, or why not.
+struct Sent {
+    bool complete = false;
+    bool out_failed = false; // a frame could not be written (the reason is the writer's)
+    std::string why;
+};
+
+// Runs the demo a second time, now sending its frames out, and checks that
+// it ran as planned.
+Sent send_frames(const CaptureSettings& s, const CapturePlan& plan, Progress* progress,
+                 const FrameOut& out) {
+    FrameSampler sampler;
+    sampler.settings = &s;
+    sampler.plan = &plan;
+    sampler.progress = progress;
+    sampler.out = out;
+    const CapturePicture picture = [&](const uint32_t* pixels, int64_t time) {
+        return sampler.picture(pixels, time);
+    };
+    const CapturePlan ran = capture_demo(s, &picture);
+    Sent sent;
+    if (ran.interrupt)
+        sent.why = std::string("interrupted by ") + ran.interrupt;
+    else if (ran.status != 0)
+        sent.why = "the demo stopped with status " + std::to_string(ran.status);
+    else if (sampler.failed || !sampler.send_until(ran.frames))
+        sent.out_failed = true;
+    else if (ran.frames != plan.frames)
+        sent.why = "the demo ran differently the second time (" + std::to_string(ran.frames) +
+                   " frames, planned " + std::to_string(plan.frames) + ")";
+    else
+        sent.complete = true;
+    return sent;
+}
+
+int capture_pictures(const CaptureSettings& s, const CapturePlan& plan) {
+    std::error_code ec;
+    fs::create_directories(s.frames_dir, ec);
+    if (ec) return fail("cannot make the folder " + s.frames_dir + ": " + ec.message());
+    Progress progress = progress_start(s.quiet, plan.frames);
+    std::string error;
+    fs::path last;
+    int64_t index = 0;
+    const FrameOut out = [&](const uint32_t* pixels, bool repeat) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06" PRId64 ".png", index++);
+        const fs::path path = fs::path(s.frames_dir) / name;
+        if (repeat) {
+            // The same picture again: a copy of its file instead of a new PNG.
+            fs::copy_file(last, path, fs::copy_options::overwrite_existing, ec);
+            if (ec) error = path.string() + ": " + ec.message();
+        } else if (!write_png(path.string(), pixels, &error)) {
+            ec = std::make_error_code(std::errc::io_error);
+        }
+        last = path;
+        return !ec;
+    };
+    const Sent sent = send_frames(s, plan, &progress, out);
+    progress_finish(&progress);
+    if (!sent.complete)
+        return fail((sent.out_failed ? error : sent.why) + "; " + std::to_string(index) +
+                    " pictures are in " + s.frames_dir);
+    if (!s.quiet)
+        std::fprintf(stderr, "qor: wrote %" PRId64 " pictures into %s\n", index,
+                     s.frames_dir.c_str());
+    return 0;
+}
+
+// A new empty file beside `final_path`, readable as a finished file would be.
+bool make_temp_file(const fs::path& final_path, std::string* temp, std::string* error) {
+    const fs::path folder = final_path.parent_path();
+    std::string base = ".";
+    base += final_path.filename().string();
+    base += ".XXXXXX.part";
+    std::string name = (folder / base).string();
+    const int fd = mkstemps(name.data(), 5);
+    if (fd < 0) {
+        *error = "cannot write the video in " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    *temp = name;
+    return true;
+}
+
+const char* codecs_text(Container c) {
+    return c == Container::WebM       ? "VP9 and Opus"
+           : c == Container::Matroska ? "H.264 and FLAC"
+                                      : "H.264 and AAC";
+}
+
+int capture_video(const CaptureSettings& s) {
+    const fs::path final_path = fs::absolute(s.output);
+    std::string temp, error;
+    if (!make_temp_file(final_path, &temp, &error)) return fail(error);
+    const auto fail_removing = [&](const std::string& why) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        return fail(why);
+    };
+    CapturePlan plan = capture_demo(s, nullptr);
+    if (plan.interrupt)
+        return fail_removing(std::string("interrupted by ") + plan.interrupt +
+                             "; no video written");
+    if (plan.status != 0) return fail_removing("no video written");
+    if (!plan.soundtrack.empty() && !fs::is_regular_file(plan.soundtrack)) {
+        std::fprintf(stderr, "qor: warning: %s: no such file; the video will have no sound\n",
+                     plan.soundtrack.c_str());
+        plan.soundtrack.clear();
+    }
+
+    ChildProcess ffmpeg;
+    if (!child_start(encoder_command(s, plan, temp), &ffmpeg, &error))
+        return fail_removing("cannot run " + s.ffmpeg + ": " + error +
+                             (s.ffmpeg.find('/') == std::string::npos ? " on PATH" : "") +
+                             "; install ffmpeg (Debian: apt-get install ffmpeg) or name it "
+                             "with --ffmpeg PATH");
+    const Size size = video_size(s);
+    if (!s.quiet)
+        std::fprintf(stderr, "qor: capturing %" PRId64 " frames at %d fps, %dx%d, %s, to %s\n",
+                     plan.frames, s.video_fps, size.w, size.h,
+                     codecs_text(container_for_path(s.output)), s.output.c_str());
+    Progress progress = progress_start(s.quiet, plan.frames);
+    const FrameOut out = [&](const uint32_t* pixels, bool) {
+        return child_write(&ffmpeg, pixels, SCREEN_WORDS * 4, s.interrupted, &error);
+    };
+    const Sent sent = send_frames(s, plan, &progress, out);
+    progress_finish(&progress);
+    const char* interrupt = s.interrupted ? s.interrupted() : nullptr;
+    if (interrupt) {
+        child_kill(&ffmpeg);
+        return fail_removing(std::string("interrupted by ") + interrupt + "; no video written");
+    }
+    if (!sent.complete && !sent.out_failed) {
+        child_kill(&ffmpeg);
+        return fail_removing(sent.why + "; no video written");
+    }
+    std::string log;
+    const int status = child_finish(&ffmpeg, &log);
+    if (!log.empty()) log = ":\n" + log;
+    if (sent.out_failed)
+        return fail_removing(s.ffmpeg + " stopped before the video was complete (exit status " +
+                             std::to_string(status) + ")" + log);
+    if (status != 0)
+        return fail_removing(s.ffmpeg + " could not finish the video (exit status " +
+                             std::to_string(status) + ")" + log);
+    std::error_code ec;
+    fs::rename(temp, final_path, ec);
+    if (ec)
+        return fail_removing("cannot name the video " + final_path.string() + ": " + ec.message());
+    if (!s.quiet)
+        std::fprintf(stderr, "qor: wrote %s (%" PRId64 " frames, %.1f s) in %.1f s\n",
+                     s.output.c_str(), plan.frames, double(plan.frames) / s.video_fps,
+                     progress_seconds(progress));
+    return 0;
+}
+
+} // namespace
+
+int run_capture(const CaptureSettings& s) {
+    warn_demo_rate(s);
+    if (s.frames_dir.empty()) return capture_video(s);
+    const CapturePlan plan = capture_demo(s, nullptr);
+    if (plan.interrupt)
+        return fail(std::string("interrupted by ") + plan.interrupt + "; no pictures written");
+    if (plan.status != 0) return plan.status;
+    return capture_pictures(s, plan);
+}
+
+} // namespace qor

@@ -1,0 +1,39 @@
+// A child process fed through a pipe: started from an argument vector with
+// no shell between (so no argument can change the command), its standard
+// input the write end we hold, its standard error kept in an anonymous
+// file for the message when it fails. The one place that knows the system's
+// process calls.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qor {
+
+struct ChildProcess {
+    int pid = -1;
+    int input = -1; // our end of the child's standard input
+    int log = -1;   // what the child wrote on its standard error
+};
+
+// args[0] is the program, searched on PATH when it holds no '/'. The child
+// runs in a process group of its own, so a Ctrl+C in the terminal reaches
+// only us and we decide how the child ends. False with a reason in *error.
+bool child_start(const std::vector<std::string>& args, ChildProcess* child, std::string* error);
+
+// Writes all of `data`, waiting while the pipe is full. False with a reason
+// when the child no longer reads, or when stop (if not null; checked while
+// waiting) returns other than null.
+bool child_write(ChildProcess* child, const void* data, size_t size, const char* (*stop)(),
+                 std::string* error);
+
+// Closes the child's input and waits for it to end. Returns its exit status,
+// or 128 + the signal that ended it; *log_tail gets the last lines it wrote
+// on standard error.
+int child_finish(ChildProcess* child, std::string* log_tail);
+
+// Ends the child at once and reaps it.
+void child_kill(ChildProcess* child);
+
+} // namespace qor

@@ -1,0 +1,437 @@
+// Capture with the real ffmpeg and ffprobe: what the videos hold (frame
+// count and rate, size, codecs, colours, where the sound starts and ends),
+// that their frames are the demo's pictures at the right times, the PNG
+// frames, and the failure paths, which must leave no file behind.
+//
+// Runs in the build folder, where the generated data/ and qor live.
+#include "demo_timing.h"
+#include "qor.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t WORDS = 320 * 200;
+
+// A scratch folder per test and process.
+fs::path scratch(const std::string& name) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("qor_capture_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// qor started with `args`, its standard error in `log`; `path` replaces PATH.
+pid_t start_qor(const std::vector<std::string>& args, const fs::path& log,
+                const char* path = nullptr) {
+    std::vector<std::string> words = {QOR_EXE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_words;
+    for (char** e = environ; *e; ++e)
+        if (!path || std::string(*e).rfind("PATH=", 0) != 0) env_words.push_back(*e);
+    if (path) env_words.push_back(std::string("PATH=") + path);
+    std::vector<char*> env;
+    for (std::string& w : env_words) env.push_back(w.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int wait_status(pid_t pid) {
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Ran {
+    int status = -1;
+    std::string log; // standard error
+};
+
+Ran run_qor(const std::vector<std::string>& args, const char* path = nullptr) {
+    const fs::path log = scratch("log") / "stderr.txt";
+    Ran r;
+    r.status = wait_status(start_qor(args, log, path));
+    r.log = read_text(log);
+    fs::remove_all(log.parent_path());
+    return r;
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+// ffprobe's fields of one stream ("v:0", "a:0"), packets counted.
+std::map<std::string, std::string> probe(const fs::path& file, const char* stream) {
+    const std::string text = command_output(
+        "ffprobe -v error -count_packets -select_streams " + std::string(stream) +
+        " -show_entries stream -of default=noprint_wrappers=1 '" + file.string() + "'");
+    std::map<std::string, std::string> fields;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return fields;
+}
+
+// The file's audio decoded to mono 16-bit samples at 48 kHz.
+std::vector<int16_t> decode_audio(const fs::path& file) {
+    const std::string raw = command_output("ffmpeg -v error -i '" + file.string() +
+                                           "' -map 0:a -ac 1 -ar 48000 -f s16le -");
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::copy_n(raw.data(), samples.size() * 2, reinterpret_cast<char*>(samples.data()));
+    return samples;
+}
+
+int64_t first_loud_sample(const std::vector<int16_t>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(samples[i]) > 1000) return int64_t(i);
+    return -1;
+}
+
+// Video frames of a capture at video_fps of the demo at 60 up to `until`:
+// frame j at j / fps shows the last picture that appeared at or before it;
+// the video starts with the loading picture and lasts one demo frame past
+// the last picture.
+struct Expected {
+    qor_test::DemoTiming timing;
+    int64_t frames = 0;
+    std::vector<int64_t> picture;               // per video frame: index into timing.shown
+    double music_start_s = 0, music_stop_s = 0; // after the video's start
+};
+
+Expected expected(int32_t video_fps, int32_t until) {
+    Expected x;
+    x.timing = qor_test::demo_timing(60, until);
+    const std::vector<int64_t>& shown = x.timing.shown;
+    const int64_t origin = shown.front(), units = 60000;
+    const int64_t end = std::max(shown.back() + 1000, x.timing.end) - origin;
+    x.frames = (end * video_fps + units - 1) / units;
+    size_t p = 0;
+    for (int64_t j = 0; j < x.frames; ++j) {
+        while (p + 1 < shown.size() && (shown[p + 1] - origin) * video_fps <= j * units) ++p;
+        x.picture.push_back(int64_t(p));
+    }
+    x.music_start_s = double(x.timing.music_start - origin) / units;
+    x.music_stop_s = double(x.timing.end - origin) / units;
+    return x;
+}
+
+// The first `presents` pictures the demo presents (loading picture first),
+// run in-process on the headless platform: hashes of all, the words of
+// those in `keep`.
+struct Pictures {
+    std::vector<uint64_t> hashes;
+    std::map<int64_t, std::vector<uint32_t>> kept;
+};
+
+Pictures demo_pictures(const Expected& x, const std::vector<int64_t>& keep) {
+    Pictures p;
+    qor::HeadlessConfig config;
+    config.destroy_after_presents = int64_t(x.timing.shown.size());
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+        const int64_t index = int64_t(p.hashes.size());
+        p.hashes.push_back(qor::frame_hash(pixels));
+        if (std::find(keep.begin(), keep.end(), index) != keep.end())
+            p.kept[index].assign(pixels, pixels + WORDS);
+    };
+    qor::reset_program_state();
+    qor::headless_configure(config);
+    qor::platform = &qor::headless_platform;
+    qor::run_program(nullptr, 1);
+    return p;
+}
+
+// Frames `indices` of a 320x200 video, decoded to 0x00RRGGBB words.
+std::vector<std::vector<uint32_t>> decode_frames(const fs::path& file,
+                                                 const std::vector<int64_t>& indices) {
+    std::string select;
+    for (int64_t i : indices) {
+        if (!select.empty()) select += '+';
+        select += "eq(n\\,";
+        select += std::to_string(i);
+        select += ')';
+    }
+    const std::string raw = command_output(
+        "ffmpeg -v error -i '" + file.string() + "' -map 0:v -vf \"select='" + select +
+        "',scale=in_color_matrix=bt709:in_range=tv\" -fps_mode passthrough -pix_fmt bgr0 -f "
+        "rawvideo -");
+    std::vector<std::vector<uint32_t>> frames;
+    for (size_t at = 0; at + WORDS * 4 <= raw.size(); at += WORDS * 4) {
+        frames.emplace_back(WORDS);
+        std::copy_n(raw.data() + at, WORDS * 4, reinterpret_cast<char*>(frames.back().data()));
+    }
+    return frames;
+}
+
+// Mean absolute difference per channel, in levels of 255.
+double mean_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int64_t sum = 0;
+    for (int64_t i = 0; i < WORDS; ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            sum += std::abs(int32_t(a[size_t(i)] >> shift & 0xFF) -
+                            int32_t(b[size_t(i)] >> shift & 0xFF));
+    return double(sum) / double(WORDS * 3);
+}
+
+std::vector<uint32_t> read_png(const fs::path& file) {
+    std::vector<uint32_t> words;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return words;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> pixels(size_t(PNG_IMAGE_SIZE(image)) / 4);
+    if (image.width == 320 && image.height == 200 &&
+        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        for (uint32_t& w : pixels) words.push_back(w & 0xFFFFFF);
+    png_image_free(&image);
+    return words;
+}
+
+TEST(Capture, ShortVideosHoldWhatTheirOptionsAsk) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int32_t fps, width, height;
+        const char *video, *audio;
+    };
+    const Case cases[] = {
+        {"demo.mp4", {}, 60, 1440, 1080, "h264", "aac"},
+        {"demo.mkv", {"--fps", "30", "--scale", "1"}, 30, 320, 240, "h264", "flac"},
+        {"demo.webm",
+         {"--fps", "25", "--aspect", "16:10", "--size", "480x300"},
+         25,
+         480,
+         300,
+         "vp9",
+         "opus"},
+    };
+    const std::vector<int16_t> music = decode_audio("data/zik/east.mp3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = scratch("short");
+        std::vector<std::string> args = {"--capture", (dir / c.name).string(), "--until", "0"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Ran ran = run_qor(args);
+        ASSERT_EQ(ran.status, 0) << ran.log;
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{c.name});
+        const Expected want = expected(c.fps, 0);
+
+        auto v = probe(dir / c.name, "v:0");
+        EXPECT_EQ(v["codec_name"], c.video);
+        EXPECT_EQ(v["width"], std::to_string(c.width));
+        EXPECT_EQ(v["height"], std::to_string(c.height));
+        EXPECT_EQ(v["r_frame_rate"], std::to_string(c.fps) + "/1");
+        EXPECT_EQ(v["nb_read_packets"], std::to_string(want.frames));
+        EXPECT_EQ(v["pix_fmt"], "yuv420p");
+        EXPECT_EQ(v["color_space"], "bt709");
+        EXPECT_EQ(v["color_primaries"], "bt709");
+        EXPECT_EQ(v["color_transfer"], "bt709");
+        auto a = probe(dir / c.name, "a:0");
+        EXPECT_EQ(a["codec_name"], c.audio);
+        EXPECT_EQ(a["sample_rate"], "48000");
+
+        // The music starts in the video where the demo started it: the first
+        // loud sample lies as far in as it lies in the soundtrack, plus the
+        // music start (2.000 s), within 5 ms.
+        const std::vector<int16_t> sound = decode_audio(dir / c.name);
+        const double onset = double(first_loud_sample(sound) - first_loud_sample(music)) / 48000;
+        EXPECT_NEAR(want.music_start_s, 2.0, 1e-9);
+        EXPECT_NEAR(onset, want.music_start_s, 0.005);
+        fs::remove_all(dir);
+    }
+}
+
+// Decoded frames give back the demo's pictures of their times, within the
+// codec's loss, through the opening fade and the strobe with its sleeps.
+TEST(Capture, DecodedFramesAreTheDemosPicturesAtTheirTimes) {
+    const fs::path dir = scratch("decoded");
+    const fs::path video = dir / "demo.mp4";
+    const Ran ran = run_qor({"--capture", video.string(), "--until", "1", "--fps", "20", "--aspect",
+                             "16:10", "--scale", "1", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    EXPECT_EQ(ran.log, "");
+    const Expected want = expected(20, 1);
+    std::vector<int64_t> frames, pictures;
+    for (int64_t j = 0; j < want.frames; j += want.frames / 12) {
+        frames.push_back(j);
+        pictures.push_back(want.picture[size_t(j)]);
+    }
+    frames.push_back(want.frames - 1);
+    pictures.push_back(want.picture.back());
+    const Pictures demo = demo_pictures(want, pictures);
+    const std::vector<std::vector<uint32_t>> decoded = decode_frames(video, frames);
+    ASSERT_EQ(decoded.size(), frames.size());
+    for (size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE("video frame " + std::to_string(frames[k]));
+        EXPECT_LT(mean_difference(decoded[k], demo.kept.at(pictures[k])), 3.0);
+    }
+    fs::remove_all(dir);
+}
+
+// The whole demo at 60 fps, on a tiny frame to keep the encoder's work small:
+// the frame count the timeline predicts, and the music cut where the demo
+// stops it.
+TEST(Capture, WholeDemoAt60GivesThePredictedFrameCount) {
+    const fs::path dir = scratch("whole");
+    const fs::path video = dir / "demo.mkv";
+    const Ran ran =
+        run_qor({"--capture", video.string(), "--aspect", "16:10", "--size", "64x40", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    const Expected want = expected(60, qor::TIMELINE_LENGTH - 1);
+    EXPECT_EQ(probe(video, "v:0")["nb_read_packets"], std::to_string(want.frames));
+    const double sound_s = double(decode_audio(video).size()) / 48000;
+    EXPECT_NEAR(sound_s, want.music_stop_s, 1.0 / 60);
+    EXPECT_LE(sound_s, double(want.frames) / 60);
+    fs::remove_all(dir);
+}
+
+// --frames at a rate that is no divisor of 60, so frames drop and repeat:
+// exactly the demo's pictures, one PNG per video frame.
+TEST(Capture, FramesWritesThePredictedPictures) {
+    const fs::path dir = scratch("frames");
+    const Ran ran = run_qor({"--frames", (dir / "shots").string(), "--until", "2", "--fps", "24"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    const Expected want = expected(24, 2);
+    const std::vector<std::string> names = names_in(dir / "shots");
+    ASSERT_EQ(int64_t(names.size()), want.frames);
+    const Pictures demo = demo_pictures(want, {});
+    for (int64_t j = 0; j < want.frames; ++j) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(j));
+        const std::vector<uint32_t> png = read_png(dir / "shots" / name);
+        ASSERT_EQ(int64_t(png.size()), WORDS) << name;
+        ASSERT_EQ(qor::frame_hash(png.data()), demo.hashes[size_t(want.picture[size_t(j)])])
+            << name << " is not picture " << want.picture[size_t(j)];
+    }
+    fs::remove_all(dir);
+}
+
+void write_script(const fs::path& file, const std::string& body) {
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+TEST(Capture, FailuresSayWhyAndLeaveNoFile) {
+    const fs::path dir = scratch("fail");
+    write_script(dir / "quits.sh", "echo 'encoder gives up' >&2; exit 3");
+    write_script(dir / "refuses.sh", "cat > /dev/null; echo 'encoder refuses' >&2; exit 1");
+    fs::create_directories(dir / "out");
+    const std::string out = (dir / "out" / "demo.mp4").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* path; // PATH for qor; null: the test's own
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no ffmpeg on PATH",
+         {"--capture", out},
+         "/nonexistent",
+         "cannot run ffmpeg: not found on PATH"},
+        {"no such ffmpeg",
+         {"--capture", out, "--ffmpeg", (dir / "none").string()},
+         nullptr,
+         "cannot run " + (dir / "none").string() + ": not found"},
+        {"no such folder",
+         {"--capture", (dir / "out" / "missing" / "demo.mp4").string()},
+         nullptr,
+         "cannot write the video in " + (dir / "out" / "missing").string()},
+        {"ffmpeg ends early",
+         {"--capture", out, "--ffmpeg", (dir / "quits.sh").string()},
+         nullptr,
+         "stopped before the video was complete (exit status 3):\nencoder gives up"},
+        {"ffmpeg fails at the end",
+         {"--capture", out, "--until", "0", "--ffmpeg", (dir / "refuses.sh").string()},
+         nullptr,
+         "could not finish the video (exit status 1):\nencoder refuses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran ran = run_qor(c.args, c.path);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.log.find(c.message), std::string::npos) << ran.log;
+        EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{});
+    }
+    fs::remove_all(dir);
+}
+
+// A signal in the middle of encoding: ffmpeg is stopped, the partial file
+// removed, and qor says so with exit status 1.
+TEST(Capture, InterruptLeavesNoFile) {
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        const char* name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+        SCOPED_TRACE(name);
+        const fs::path dir = scratch("interrupt");
+        fs::create_directories(dir / "out");
+        const fs::path log = dir / "stderr.txt";
+        const pid_t pid = start_qor({"--capture", (dir / "out" / "demo.mp4").string()}, log);
+        // Wait for frames to flow (the progress reports them), then interrupt.
+        for (int i = 0; i < 600 && read_text(log).find(" frames, ") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(names_in(dir / "out").size(), 1u); // the temporary file
+        kill(pid, signal_number);
+        EXPECT_EQ(wait_status(pid), 1);
+        const std::string text = read_text(log);
+        EXPECT_NE(text.find(std::string("interrupted by ") + name + "; no video written"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{});
+        fs::remove_all(dir);
+    }
+}
+
+} // namespace
