@@ -4,6 +4,7 @@
 #  1. the platform's unit tests (test_win32.exe);
 #  2. --headless gives the same frames as on Linux (the golden record);
 #  3. --help with its output redirected prints the usage and exits 0;
+#     --capture, not built into qor.exe, says so and exits 2;
 #  4. --window --fps 0 shows the picture (a screenshot of the X server is not
 #     black and has colours), opens the soundtrack without a warning, plays
 #     the whole demo to its end and exits 0;
@@ -75,6 +76,10 @@ diff -u "$golden" "$logs/headless.txt" >"$logs/headless-diff.log" ||
 # 3.
 wine "$qor" --help 2>"$logs/help.log" | tr -d '\r' >"$logs/help.txt" || fail "--help failed"
 grep -q -- '--window' "$logs/help.txt" || fail "--help printed no usage"
+status=0
+wine "$qor" --capture demo.mp4 >"$logs/capture.log" 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -q 'not built into qor.exe' "$logs/capture.log" ||
+  fail "--capture ended with $status without saying it is not built in"
 
 # 4. The loading picture shows for two seconds right after the window maps.
 wine "$qor" --window --fps 0 >"$logs/window.log" 2>&1 &

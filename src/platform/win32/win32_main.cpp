@@ -80,5 +80,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_s
         return 1;
     }
     qor::fatal_error_sink = report_fatal;
+    if (o.capture) return qor::run_capture_command(o);
     return o.headless ? qor::run_headless(o) : run_on_display(o, instance, show_state);
 }
