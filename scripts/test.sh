@@ -32,3 +32,5 @@ echo "portable build: frames match tests/golden/headless_60fps.txt"
 bash scripts/fuzz.sh
 # qor.exe under Wine (cross-built with mingw-w64).
 bash scripts/test-windows.sh
+# The web page in headless Chromium (about a minute).
+bash scripts/test-web.sh

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qor {
@@ -500,7 +501,12 @@ TEST_F(Music, UnloadableFileOrNoDeviceWarnsOnceAndStaysSilent) {
     const Case cases[] = {
         {"missing soundtrack", "dummy", "zik\\none.mp3", "zik/none.mp3"},
         {"no audio device", "no_such_driver", "zik\\long.wav", "no audio device"},
+        // A pipe blocked the load forever; a link to a device never ended.
+        {"soundtrack is a named pipe", "dummy", "zik\\pipe.mp3", "zik/pipe.mp3 (not a regular"},
+        {"soundtrack links to /dev/zero", "dummy", "zik\\zero.mp3", "zik/zero.mp3 (not a regular"},
     };
+    ASSERT_EQ(mkfifo("zik/pipe.mp3", 0600), 0);
+    fs::create_symlink("/dev/zero", "zik/zero.mp3");
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         setenv("SDL_AUDIODRIVER", t.driver, 1);

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace qor {
@@ -82,6 +83,15 @@ void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* a
         player->music = nullptr;
         if (!argument) break;
         const std::string path = native_path(argument);
+        // A named pipe would block the load forever and a device such as
+        // /dev/zero never ends: only a regular file (or none, which the
+        // mixer reports) is handed on.
+        std::error_code ec;
+        const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+        if (!ec && type != std::filesystem::file_type::regular) {
+            warn_silent(path.c_str(), "not a regular file");
+            break;
+        }
         player->music = Mix_LoadMUS(path.c_str());
         if (!player->music) warn_silent(path.c_str(), Mix_GetError());
         break;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the web page into build-web/: index.html, page.js, qor.js, qor.wasm
+# and qor.data, ready for any static HTTP server
+# (python3 -m http.server -d build-web). Installs what is missing (Debian's
+# emscripten, node-acorn for its JS optimiser, chromium for the page's tests),
+# builds the data with the host build (build/data), then the page with
+# emcmake cmake in build-web-cmake/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+packages=(emscripten node-acorn nodejs chromium)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+command -v npm > /dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "qor build-web: installing ${missing[*]}" >&2
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+    --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+[ "$jobs" -gt 6 ] && jobs=6
+
+# The data: the host build's generators write build/data.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build -j "$jobs" --target qor_data qor_soundtrack
+
+# Emscripten's optimiser loads acorn, which Debian keeps under /usr/share/nodejs.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S . -B build-web-cmake -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_TESTS=OFF \
+  -DQOR_SIMD=OFF -DQOR_DATA_DIR="$PWD/build/data" -DQOR_WEB_OUTPUT="$PWD/build-web" > /dev/null
+emmake cmake --build build-web-cmake -j "$jobs"
+echo "qor build-web: the page is in build-web/ (python3 -m http.server -d build-web)"

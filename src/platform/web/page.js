@@ -1,0 +1,319 @@
+// The page's half of the web platform (web_platform.cpp calls qorPage.*):
+// loads qor.js with its data package and shows the progress, puts each
+// presented picture (320x200, bytes R, G, B, 255) into the canvas, turns keys
+// and clicks into the demo's start, its end and full screen, and plays the
+// soundtrack with an <audio> element.
+//
+// Query parameters: autoplay starts without a click; frame-hashes keeps the
+// FNV-1a 64 hash of every presented frame as read back from the canvas (the
+// headless run's frame hashes, for tests) in qorPage.frameHashes; every other
+// parameter is a word of the command line (?fps=30 gives --fps 30).
+'use strict';
+
+const qorPage = (() => {
+  const WIDTH = 320, HEIGHT = 200;
+  const EVENT_CLOSE = 1;
+  const $ = (id) => document.getElementById(id);
+  const query = new URLSearchParams(location.search);
+  const screen = $('screen');
+  // Read back after every frame when hashing: kept in memory for that.
+  const screenContext =
+      screen.getContext('2d', {alpha: false, willReadFrequently: query.has('frame-hashes')});
+  // The presented picture at its own size; drawn from here onto the screen
+  // canvas, which may be a whole multiple of it (sharp scaling).
+  const frame = document.createElement('canvas');
+  frame.width = WIDTH;
+  frame.height = HEIGHT;
+  const frameContext = frame.getContext('2d', {alpha: false});
+  const frameImage = frameContext.createImageData(WIDTH, HEIGHT);
+  const audio = new Audio();
+  const channel = new MessageChannel();
+  const yields = [];
+  channel.port1.onmessage = () => yields.shift()();
+
+  const page = {
+    state: 'loading', // loading, waiting (for the click), playing, ended, failed
+    started: query.has('autoplay'),
+    presentations: 0,
+    frameHashes: query.has('frame-hashes') ? [] : null,
+    errors: [], // lines the program wrote to its error output
+    audio,
+    audioPlayed: false,
+    cursorHidden: false,
+    events: [],
+    musicUrl: null,
+    musicStartedAt: 0,
+    musicBlocked: false,
+  };
+
+  function show(id, visible) {
+    $(id).hidden = !visible;
+  }
+
+  // FNV-1a 64 over the picture as 64000 little-endian words 0x00RRGGBB, read
+  // at every (x * kx, y * ky) of an RGBA canvas that is a whole multiple of
+  // it. In two 32-bit halves, with only integer operations: the prime is
+  // 2^40 + 0x1B3, so hi:lo * prime = lo * 0x1B3 + (hi * 0x1B3 + lo << 8) << 32.
+  function frameHash(rgba, width) {
+    const kx = width / WIDTH, ky = rgba.length / 4 / width / HEIGHT;
+    let lo = 0x84222325 | 0, hi = 0xCBF29CE4 | 0;
+    const bytes = [0, 0, 0, 0];
+    for (let y = 0; y < HEIGHT; ++y)
+      for (let x = 0; x < WIDTH; ++x) {
+        const i = ((y * ky) * width + x * kx) * 4;
+        bytes[0] = rgba[i + 2];
+        bytes[1] = rgba[i + 1];
+        bytes[2] = rgba[i];
+        for (let k = 0; k < 4; ++k) {
+          lo ^= bytes[k];
+          const a = (lo & 0xFFFF) * 0x1B3;            // below 2^25
+          const b = (lo >>> 16) * 0x1B3 + (a >>> 16); // below 2^25
+          hi = (Math.imul(hi, 0x1B3) + (lo << 8) + (b >>> 16)) | 0;
+          lo = (b << 16) | (a & 0xFFFF);
+        }
+      }
+    return (hi >>> 0).toString(16).padStart(8, '0') + (lo >>> 0).toString(16).padStart(8, '0');
+  }
+
+  function drawFrame() {
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(frame, 0, 0, screen.width, screen.height);
+  }
+
+  page.present = (rgba, presentation) => {
+    frameImage.data.set(rgba);
+    frameContext.putImageData(frameImage, 0, 0);
+    drawFrame();
+    page.presentations = presentation + 1;
+    if (page.frameHashes) {
+      const shown = screenContext.getImageData(0, 0, screen.width, screen.height);
+      page.frameHashes[presentation] = frameHash(shown.data, screen.width);
+    }
+    if (presentation > 0) return;
+    screen.style.display = 'block';
+    show('loading', false);
+    page.state = page.started ? 'playing' : 'waiting';
+    show('start', !page.started);
+  };
+
+  page.outputSize = () => {
+    const dpr = window.devicePixelRatio || 1;
+    return [Math.round(window.innerWidth * dpr), Math.round(window.innerHeight * dpr)];
+  };
+
+  // Rectangles in device pixels; method 0 nearest, 1 linear, 2 sharp (the
+  // screen canvas is then `intermediate`, a whole multiple of the picture,
+  // smoothed by the browser on the way to the window).
+  page.layout = (box, picture, method, intermediate) => {
+    const dpr = window.devicePixelRatio || 1;
+    screen.style.left = picture[0] / dpr + 'px';
+    screen.style.top = picture[1] / dpr + 'px';
+    screen.style.width = picture[2] / dpr + 'px';
+    screen.style.height = picture[3] / dpr + 'px';
+    screen.width = method === 2 ? intermediate[0] : WIDTH;
+    screen.height = method === 2 ? intermediate[1] : HEIGHT;
+    screen.classList.toggle('nearest', method === 0);
+    drawFrame();
+  };
+
+  page.start = () => {
+    if (page.started || page.state !== 'waiting') return;
+    page.started = true;
+    page.state = 'playing';
+    show('start', false);
+  };
+
+  // A turn of the event loop without the 4 ms that nested timers cost.
+  page.yieldToBrowser = () => new Promise((resolve) => {
+    yields.push(resolve);
+    channel.port2.postMessage(0);
+  });
+
+  page.takeEvent = () => page.events.shift() || 0;
+
+  page.close = () => {
+    if (page.state === 'playing') page.events.push(EVENT_CLOSE);
+  };
+
+  page.hideCursor = () => {
+    page.cursorHidden = true;
+    document.body.classList.add('cursor-hidden');
+  };
+
+  page.musicOpen = (bytes) => {
+    page.musicClose();
+    page.musicUrl = URL.createObjectURL(new Blob([bytes], {type: 'audio/mpeg'}));
+    audio.preload = 'auto';
+    audio.src = page.musicUrl;
+  };
+
+  page.musicPlay = () => {
+    page.musicStartedAt = performance.now();
+    audio.currentTime = 0;
+    audio.play().catch((error) => {
+      // Without a click first (autoplay), a browser may refuse; the next
+      // click or key brings the music in where it would be by then.
+      page.musicBlocked = true;
+      console.warn('qor: the browser holds the music back until a click or a key (' +
+                   error.message + ')');
+    });
+  };
+
+  function resumeBlockedMusic() {
+    if (!page.musicBlocked || page.state !== 'playing') return;
+    page.musicBlocked = false;
+    audio.currentTime = (performance.now() - page.musicStartedAt) / 1000;
+    audio.play().catch(() => {});
+  }
+
+  page.musicStop = () => {
+    page.musicBlocked = false;
+    audio.pause();
+  };
+
+  page.musicClose = () => {
+    if (!page.musicUrl) return;
+    audio.removeAttribute('src');
+    audio.load();
+    URL.revokeObjectURL(page.musicUrl);
+    page.musicUrl = null;
+  };
+
+  function message(title, text, plain) {
+    screen.style.display = 'none';
+    show('loading', false);
+    show('start', false);
+    show('end', false);
+    $('message-title').textContent = title;
+    $('message-text').textContent = text;
+    $('message').classList.toggle('plain', !!plain);
+    show('message', true);
+    document.body.classList.remove('cursor-hidden');
+  }
+
+  page.failed = (title, detail) => {
+    if (page.state === 'failed') return;
+    page.state = 'failed';
+    page.musicStop();
+    message(title, detail);
+  };
+
+  // How main() ended: 0 the demo ran out or was closed, else an error.
+  page.finished = (status) => {
+    page.musicStop();
+    if (status !== 0) {
+      // 2: the command line, that is the page's query string, is wrong.
+      page.failed(status === 2 ? 'The address asks for something the demo does not know' :
+                                 'The demo stopped',
+                  page.errors.join('\n') || 'exit status ' + status);
+      return;
+    }
+    page.state = 'ended';
+    screen.style.display = 'none';
+    show('start', false);
+    show('end', true);
+    document.body.classList.remove('cursor-hidden');
+  };
+
+  page.showText = (text) => {
+    page.state = 'ended';
+    message('QOR 1.0', text, true);
+  };
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch((error) => {
+        console.warn('qor: no full screen here (' + error.message + ')');
+      });
+    }
+  }
+
+  // The pointer shows itself and the full-screen button while it moves.
+  let idleTimer = 0;
+  function active() {
+    document.body.classList.add('active');
+    if (page.cursorHidden && page.state === 'playing')
+      document.body.classList.remove('cursor-hidden');
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => {
+      document.body.classList.remove('active');
+      if (page.cursorHidden && page.state === 'playing')
+        document.body.classList.add('cursor-hidden');
+    }, 2000);
+  }
+
+  window.addEventListener('keydown', (event) => {
+    const fullscreenKey = (event.key === 'f' || event.key === 'F') && !event.ctrlKey &&
+                          !event.metaKey && !event.altKey;
+    if (fullscreenKey || (event.key === 'Enter' && event.altKey)) {
+      event.preventDefault();
+      toggleFullscreen();
+    }
+    if (event.key === 'Escape') page.close();
+    else if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) page.start();
+    resumeBlockedMusic();
+  });
+  window.addEventListener('pointerdown', (event) => {
+    if (event.target.id === 'fullscreen' || event.target.id === 'again') return;
+    page.start();
+    resumeBlockedMusic();
+  });
+  window.addEventListener('pointermove', active);
+  window.addEventListener('pagehide', page.close);
+  $('fullscreen').addEventListener('click', () => {
+    toggleFullscreen();
+    page.start();
+  });
+  $('again').addEventListener('click', () => location.reload());
+  audio.addEventListener('playing', () => { page.audioPlayed = true; });
+
+  // A download that fails (the data package, the wasm file) throws out of
+  // Emscripten's loader; the page says so instead of staying blank.
+  window.addEventListener('error', (event) => {
+    if (page.state === 'loading')
+      page.failed('The demo could not be loaded', String(event.message || event.error));
+  });
+  window.addEventListener('unhandledrejection', (event) => {
+    if (page.state === 'loading')
+      page.failed('The demo could not be loaded', String(event.reason));
+  });
+
+  // Emscripten's module: the command line from the query string, output
+  // to the console, the download's progress to the bar.
+  const words = [];
+  for (const [key, value] of query) {
+    if (key === 'autoplay' || key === 'frame-hashes') continue;
+    words.push('--' + key);
+    if (value !== '') words.push(value);
+  }
+  window.Module = {
+    arguments: words,
+    print: (line) => console.log(line),
+    printErr: (line) => {
+      if (line.startsWith('qor: warning:')) {
+        console.warn(line);
+        return;
+      }
+      page.errors.push(line);
+      console.error(line);
+    },
+    setStatus: (text) => {
+      const progress = /\((\d+)\/(\d+)\)/.exec(text);
+      if (progress && Number(progress[2]) > 0) {
+        $('progress').max = Number(progress[2]);
+        $('progress').value = Number(progress[1]);
+        $('status').textContent = 'Loading… ' + Math.floor(progress[1] / 1048576) + ' of ' +
+                                  Math.ceil(progress[2] / 1048576) + ' MB';
+      }
+    },
+    onAbort: (what) => page.failed('The demo could not run', String(what)),
+  };
+
+  const script = document.createElement('script');
+  script.src = 'qor.js';
+  script.onerror = () => page.failed('The demo could not be loaded', 'qor.js: download failed');
+  document.body.appendChild(script);
+  return page;
+})();

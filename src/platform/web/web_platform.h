@@ -1,0 +1,35 @@
+// The web platform: the demo in a browser page, compiled by Emscripten.
+//
+// The picture goes into the page's canvas, shaped and filtered like the
+// desktop player's (picture_layout); window messages come from the page
+// (Escape, closing the tab); the clock is performance.now(); sleeps and the
+// wait for each frame hand control back to the browser (Asyncify), so the
+// shell's blocking loop runs unchanged; the page's <audio> element plays the
+// soundtrack. page.js is the other half: every qor_page_* call lands there.
+#pragma once
+
+#include "platform/common/player_settings.h"
+#include "shell/platform.h"
+
+#include <cstdint>
+
+namespace qor {
+
+struct WebSettings {
+    // Picture shape and filter. Unless following the display, player.fps
+    // paces the frames as the frame pacer does for every player: the same
+    // frames as a headless run at that rate (0: the wall clock, frames as
+    // fast as the browser gives control back).
+    PlayerSettings player;
+    // One presented frame per animation frame of the display, on the wall clock.
+    bool follow_display = true;
+    // Above 0: the headless run's virtual clock at virtual_fps, frames as fast
+    // as the browser allows, each one shown: after n presentations the clock
+    // reads floor(n * 1000 / virtual_fps) ms plus every millisecond the
+    // program asked to sleep, so the page shows the headless run's frames.
+    int32_t virtual_fps = 0;
+};
+
+const Platform* web_platform_open(const WebSettings& settings);
+
+} // namespace qor
