@@ -5,6 +5,7 @@
 // window (WM_CLOSE, Alt+F4) with exit code 0 and the desktop's mode back.
 #include "core/numeric.h"
 #include "platform/common/picture_layout.h"
+#include "platform/common/picture_scale.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
 #include "qor.h"
@@ -217,7 +218,7 @@ struct PictureCase {
     ScaleFilter filter;
 };
 
-TEST(Win32Present, ThePictureFillsItsBoxAndTheRestIsBlack) {
+TEST(Win32Present, TheWindowShowsTheScaledPictureInItsBoxAndBlackAround) {
     const PictureCase cases[] = {
         {"window x2, 16:10, nearest", false, 2, Aspect::Square16x10, ScaleFilter::Nearest},
         {"window x2, 4:3, sharp", false, 2, Aspect::Crt4x3, ScaleFilter::Sharp},
@@ -241,23 +242,26 @@ TEST(Win32Present, ThePictureFillsItsBoxAndTheRestIsBlack) {
                                     qor::trunc_to_int32(200.0 * qor::display_scale)},
                                    {320, 200}, c.aspect, c.filter, 0);
         const std::vector<uint32_t> shown = read_window(d.window, out);
-        const auto at = [&](int32_t x, int32_t y) { return shown[size_t(y) * size_t(out.w) + x]; };
+        // The box holds exactly the scaled picture, and the rest is black.
         const qor::Rect& b = plan.box;
-        // Quadrant centres.
-        EXPECT_EQ(at(b.x + b.w / 4, b.y + b.h / 4), 0xFF0000u);
-        EXPECT_EQ(at(b.x + 3 * b.w / 4, b.y + b.h / 4), 0x00FF00u);
-        EXPECT_EQ(at(b.x + b.w / 4, b.y + 3 * b.h / 4), 0x0000FFu);
-        EXPECT_EQ(at(b.x + 3 * b.w / 4, b.y + 3 * b.h / 4), 0xFFFFFFu);
-        // Outside the box: black bars (if any).
-        if (b.x > 0) {
-            EXPECT_EQ(at(b.x / 2, out.h / 2), 0u);
-        }
-        if (b.y > 0) {
-            EXPECT_EQ(at(out.w / 2, b.y / 2), 0u);
-        }
-        // The corners of the box hold the source's corners.
-        EXPECT_EQ(at(b.x, b.y), 0xFF0000u);
-        EXPECT_EQ(at(b.x + b.w - 1, b.y + b.h - 1), 0xFFFFFFu);
+        qor::PictureScaler scaler;
+        qor::scaler_prepare(&scaler, plan, {320, 200});
+        std::vector<uint32_t> box(size_t(b.w) * size_t(b.h));
+        qor::scale_to_box_plain(scaler, frame.data(), box.data(), b.w);
+        int64_t wrong_inside = 0, wrong_outside = 0;
+        for (int32_t y = 0; y < out.h; ++y)
+            for (int32_t x = 0; x < out.w; ++x) {
+                const uint32_t got = shown[size_t(y) * size_t(out.w) + size_t(x)];
+                const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+                if (inside && got != box[size_t(y - b.y) * size_t(b.w) + size_t(x - b.x)])
+                    ++wrong_inside;
+                if (!inside && got != 0) ++wrong_outside;
+            }
+        EXPECT_EQ(wrong_inside, 0) << "box " << b.w << "x" << b.h << " at " << b.x << "," << b.y;
+        EXPECT_EQ(wrong_outside, 0);
+        // Each quadrant's colour lands in its quarter of the box.
+        EXPECT_EQ(box[size_t(b.h / 4) * size_t(b.w) + size_t(b.w / 4)], 0xFF0000u);
+        EXPECT_EQ(box[size_t(3 * b.h / 4) * size_t(b.w) + size_t(3 * b.w / 4)], 0xFFFFFFu);
     }
 }
 

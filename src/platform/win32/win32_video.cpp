@@ -3,11 +3,13 @@
 // Every presented buffer is kept (320x200 words 0x00RRGGBB, rows top to
 // bottom, as its BitmapInfo says) so the window can be painted again after
 // an expose, a resize or Alt+Enter. The picture is placed by
-// plan_presentation: black outside its box, nearest-neighbour, linear
-// (HALFTONE) or sharp (whole-number replication in memory, then HALFTONE).
+// plan_presentation and scaled by the CPU (picture_scale: nearest, linear
+// or sharp, as every player without a GPU shows it); GDI copies the box 1:1
+// with StretchDIBits and paints black around it.
 #include "platform/win32/win32_internal.h"
 
 #include "platform/common/picture_layout.h"
+#include "platform/common/picture_scale.h"
 #include "shell/shell.h"
 
 #include <iterator>
@@ -36,8 +38,8 @@ struct Video {
     std::vector<uint32_t> source; // the last presented buffer
     Size source_size{0, 0};
     Size dst{0, 0}; // canvas area it was stretched to; 0x0 before the first
-    BITMAPINFOHEADER source_header{};
-    std::vector<uint32_t> intermediate; // sharp scaling's whole-number stage
+    PictureScaler scaler;
+    std::vector<uint32_t> box; // the scaled picture, box.w x box.h words
     MSG last_message{};
 };
 
@@ -90,20 +92,6 @@ void place_window() {
                  SWP_FRAMECHANGED | SWP_NOACTIVATE);
 }
 
-// Sharp scaling's first stage: each source pixel becomes a kx x ky block.
-void replicate(const uint32_t* src, Size source, Size stage, std::vector<uint32_t>* out) {
-    out->resize(size_t(stage.w) * size_t(stage.h));
-    const int32_t kx = stage.w / source.w, ky = stage.h / source.h;
-    uint32_t* d = out->data();
-    for (int32_t y = 0; y < source.h; ++y) {
-        const uint32_t* row = src + size_t(y) * size_t(source.w);
-        uint32_t* first = d;
-        for (int32_t x = 0; x < source.w; ++x)
-            for (int32_t i = 0; i < kx; ++i) *d++ = row[x];
-        for (int32_t r = 1; r < ky; ++r, d += stage.w) std::copy(first, first + stage.w, d);
-    }
-}
-
 void fill_black(HDC dc, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (w > 0 && h > 0) PatBlt(dc, x, y, w, h, BLACKNESS);
 }
@@ -126,22 +114,12 @@ void render_picture() {
     fill_black(video.dc, 0, b.y, b.x, b.h);
     fill_black(video.dc, b.x + b.w, b.y, output.w - b.x - b.w, b.h);
 
-    const uint32_t* pixels = video.source.data();
-    Size size = video.source_size;
-    BITMAPINFOHEADER header = video.source_header;
-    if (plan.method == ScaleMethod::Sharp) {
-        replicate(pixels, size, plan.intermediate, &video.intermediate);
-        pixels = video.intermediate.data();
-        size = plan.intermediate;
-        header = header_of(size);
-    }
-    SetStretchBltMode(video.dc, plan.method == ScaleMethod::Nearest ? COLORONCOLOR : HALFTONE);
-    SetBrushOrgEx(video.dc, 0, 0, nullptr);
-    IntersectClipRect(video.dc, b.x, b.y, b.x + b.w, b.y + b.h);
-    StretchDIBits(video.dc, plan.picture.x, plan.picture.y, plan.picture.w, plan.picture.h, 0, 0,
-                  size.w, size.h, pixels, reinterpret_cast<const BITMAPINFO*>(&header),
-                  DIB_RGB_COLORS, SRCCOPY);
-    SelectClipRgn(video.dc, nullptr);
+    scaler_prepare(&video.scaler, plan, video.source_size);
+    video.box.resize(size_t(b.w) * size_t(b.h));
+    scale_to_box(&video.scaler, video.source.data(), video.box.data(), b.w);
+    const BITMAPINFOHEADER header = header_of({b.w, b.h});
+    StretchDIBits(video.dc, b.x, b.y, b.w, b.h, 0, 0, b.w, b.h, video.box.data(),
+                  reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
     GdiFlush();
 }
 
@@ -349,9 +327,6 @@ void win32_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t 
     video.source.assign(pixels, pixels + words);
     video.source_size = {src_width, src_height};
     video.dst = {dst_width, dst_height};
-    video.source_header = header_of(video.source_size);
-    video.source_header.biXPelsPerMeter = info->biXPelsPerMeter;
-    video.source_header.biYPelsPerMeter = info->biYPelsPerMeter;
 
     wait_microseconds(due - clock_microseconds());
     render_picture();
