@@ -175,11 +175,14 @@ TEST(DatagenKey, KeyedRegionsHaveSeeThroughBackgroundsAndNoHoles) {
         Region region;
     };
     std::vector<Case> cases{{"back/intro2.tga", {0, 0, 320, 200}},
-                            {"sprite/manga02.tga", {0, 0, 122, 200}},
-                            {"sprite/manga02.tga", {165, 0, 155, 200}},
+                            {"sprite/manga02.tga", qor::MANGA_LEFT_STRIP},
+                            {"sprite/manga02.tga", qor::MANGA_RIGHT_STRIP},
                             {"sprite/sprite1.tga", {0, 0, 320, 200}}};
-    for (int look = 0; look < 3; ++look)
-        cases.push_back({"sprite/shade2.tga", {163 + 32 * look, 0, 32, 41}});
+    for (int look = 0; look < qor::INDICATOR_LOOKS; ++look) {
+        Region cell = qor::INDICATOR_LOOK_0;
+        cell.x += cell.w * look;
+        cases.push_back({"sprite/shade2.tga", cell});
+    }
     for (const ParadeTitles& t : PARADE_TITLES) {
         cases.push_back({t.sheet, t.title});
         cases.push_back({t.sheet, t.subtitle});

@@ -207,26 +207,44 @@ TEST(Instruments, NotesStartAndEndWithoutClicks) {
     }
 }
 
+// Seconds from the start of the music at which each timeline entry shows its
+// first frame, at 60 fps on the virtual clock (NaN for a set-up, which shows
+// none), then the moment the music is stopped; empty if the demo did not run
+// to its end.
+std::vector<double> picture_changes();
+
+// The sections start where the timeline changes the picture, so moving an
+// entry fails here instead of leaving the music off its pictures.
 TEST(Score, SectionsLandOnTheirPictures) {
-    // Section starts at 60 fps: logo 21.737 s, trails 34.770, duet 56.337,
-    // receding meshes 71.354, stars 75.554, cross-fade 111.554, black rows 115.570.
-    EXPECT_NEAR(beat_time(22), 21.737, 1e-9);
-    EXPECT_NEAR(beat_time(48), 34.770, 1e-9);
-    EXPECT_NEAR(beat_time(91), 56.337, 1e-9);
-    EXPECT_NEAR(beat_time(121), 71.354, 1e-9);
-    EXPECT_NEAR(beat_time(129), 75.554, 1e-9);
-    EXPECT_NEAR(beat_time(201), 111.554, 1e-9);
-    EXPECT_NEAR(beat_time(209), 115.570, 1e-9);
-    // A crash greets each of the eight parade objects, 121 frames apart.
+    const std::vector<double> shown = picture_changes();
+    ASSERT_EQ(shown.size(), size_t(qor::TIMELINE_LENGTH + 1)) << "the demo did not run to its end";
+    struct Section {
+        double beat;
+        int32_t entry; // TIMELINE_LENGTH: the music stops
+    };
+    for (const Section& c : {Section{0, 2},
+                             {22, 5},
+                             {48, 8},
+                             {91, 13},
+                             {121, 14},
+                             {129, 17},
+                             {164, 20},
+                             {198, 36},
+                             {201, 37},
+                             {209, 38},
+                             {213, qor::TIMELINE_LENGTH}})
+        EXPECT_NEAR(beat_time(c.beat), shown[size_t(c.entry)], 1e-9)
+            << "beat " << c.beat << ", entry " << c.entry;
+    // A crash greets each of the eight parade objects (entries 20, 22, ... 34).
     const Score score = compose();
     std::vector<double> crashes;
     for (const Track& t : score.tracks)
         if (t.instrument == Instrument::Crash)
             for (const NoteEvent& n : t.notes) crashes.push_back(n.start);
     for (int object = 0; object < 8; ++object) {
-        const double shown = 93.087 + object * 121.0 / 60.0;
+        const double at = shown[size_t(20 + 2 * object)];
         double nearest = 1e9;
-        for (double c : crashes) nearest = std::min(nearest, std::abs(c - shown));
+        for (double c : crashes) nearest = std::min(nearest, std::abs(c - at));
         EXPECT_LT(nearest, 0.012) << "object " << object;
     }
     // Everything has ended three seconds before the end of the piece, so the
@@ -313,6 +331,7 @@ TEST(Soundtrack, FinishedFileHasTheLengthLoudnessAndPeakOfThePiece) {
 // music is stopped.
 struct DemoMoments {
     double black_rows = NAN, stop = NAN;
+    std::vector<double> shown = std::vector<double>(size_t(qor::TIMELINE_LENGTH), NAN);
 };
 
 uint64_t clock_ms() {
@@ -332,11 +351,13 @@ void timed_player_message(qor::MusicPlayer player, int32_t message, const char* 
 DemoMoments demo_moments() {
     qor::Platform timed = qor::headless_platform;
     timed.control_message_send = timed_player_message;
-    uint64_t black_rows_ms = 0;
+    std::vector<uint64_t> shown_ms(size_t(qor::TIMELINE_LENGTH), 0);
     qor::HeadlessConfig config;
     config.fps = 60;
     config.frame_sink = [&](const uint32_t*, int32_t, int32_t) {
-        if (qor::scene_index == 38 && black_rows_ms == 0) black_rows_ms = clock_ms();
+        // The loading picture comes before the music.
+        if (play_ms != 0 && shown_ms[size_t(qor::scene_index)] == 0)
+            shown_ms[size_t(qor::scene_index)] = clock_ms();
     };
     qor::reset_program_state();
     qor::headless_configure(config);
@@ -345,10 +366,21 @@ DemoMoments demo_moments() {
     const int32_t status = qor::run_program(nullptr, 1);
     qor::platform = &qor::headless_platform;
     DemoMoments m;
+    const uint64_t black_rows_ms = shown_ms[38];
     if (status != 0 || play_ms == 0 || black_rows_ms == 0 || stop_ms == 0) return m;
-    m.black_rows = double(black_rows_ms - play_ms) / 1000.0;
+    for (size_t e = 0; e < shown_ms.size(); ++e)
+        if (shown_ms[e] != 0) m.shown[e] = double(shown_ms[e] - play_ms) / 1000.0;
+    m.black_rows = m.shown[38];
     m.stop = double(stop_ms - play_ms) / 1000.0;
     return m;
+}
+
+std::vector<double> picture_changes() {
+    const DemoMoments m = demo_moments();
+    if (std::isnan(m.stop)) return {};
+    std::vector<double> changes = m.shown;
+    changes.push_back(m.stop);
+    return changes;
 }
 
 // Momentary loudness (400 ms) of the finished file from `seconds` on.

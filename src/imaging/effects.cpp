@@ -2,6 +2,7 @@
 //
 // Each effect keeps its progress in one global that starts at a fixed value
 // and is never reset, so each runs through its sequence once per run.
+#include "core/artwork.h"
 #include "core/numeric.h"
 #include "core/random.h"
 #include "core/types.h"
@@ -110,7 +111,8 @@ void close_screen(uint32_t* dst, const uint32_t* patch_source) {
     fill_screen(0, dst);
     const uint32_t r1 = rand_next();
     const uint32_t r2 = rand_next();
-    blit_copy(dst, 148 + int32_t(r2 % 5), 88 + int32_t(r1 % 5), 20, 20, patch_source, 1, 101);
+    blit_copy(dst, 148 + int32_t(r2 % 5), 88 + int32_t(r1 % 5), EMBLEM_PATCH.w, EMBLEM_PATCH.h,
+              patch_source, EMBLEM_PATCH.x, EMBLEM_PATCH.y);
 }
 
 } // namespace qor

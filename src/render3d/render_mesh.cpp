@@ -6,6 +6,7 @@
 // rounded to float there, as the work arrays hold it.
 #include "render3d/render3d.h"
 
+#include "core/artwork.h"
 #include "core/numeric.h"
 #include "imaging/imaging.h"
 #include "render3d/vecmath.h"
@@ -32,9 +33,9 @@ constexpr double CENTRE_COLUMN = 160.0;
 constexpr double CENTRE_ROW = 100.0;
 
 constexpr uint32_t DOT_COLOUR = 0xFFFFFF;
-constexpr int32_t SPRITE_SIZE = 16;
-constexpr int32_t SPRITE_SHEET_X = 80; // top-left corner of the square in the sheet
-constexpr int32_t SPRITE_SHEET_Y = 0;
+constexpr int32_t SPRITE_SIZE = GLOW_SPRITE.w;    // a square
+constexpr int32_t SPRITE_SHEET_X = GLOW_SPRITE.x; // top-left corner of the square in the sheet
+constexpr int32_t SPRITE_SHEET_Y = GLOW_SPRITE.y;
 
 // Environment map coordinate of a normal component: -1..1 maps to 7..247.
 constexpr double ENV_SCALE = 120.0;

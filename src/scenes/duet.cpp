@@ -61,7 +61,9 @@ void scene_13() {
     // The right part of the manga picture shows while drift's integer part
     // is a multiple of 5.
     if (trunc_to_int32(drift) % 5 == 0)
-        blit_keyed(screen_buffers[0], 165, 0, 155, 200, screen_buffers[4], 165, 0, KEY_NEAR_BLACK);
+        blit_keyed(screen_buffers[0], MANGA_RIGHT_STRIP.x, MANGA_RIGHT_STRIP.y, MANGA_RIGHT_STRIP.w,
+                   MANGA_RIGHT_STRIP.h, screen_buffers[4], MANGA_RIGHT_STRIP.x, MANGA_RIGHT_STRIP.y,
+                   KEY_NEAR_BLACK);
     present_screen(screen_buffers[0]);
     add_to_drift(0.03);
     advance_phases();

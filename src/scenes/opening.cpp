@@ -11,8 +11,6 @@ namespace qor {
 
 namespace {
 
-constexpr uint32_t KEY_MAGENTA = 0xFF00FF;
-
 // The strobe's slowing rhythm: after each of its first frames the program
 // pauses 400 - 20 * counter ms.
 void strobe_pause() {
@@ -49,7 +47,9 @@ void scene_03() {
     load_tga(screen_buffers[5], "data\\back\\fond_5.tga");
     fill_screen(LIGHT_BLUE, screen_buffers[4]);
     load_tga(screen_buffers[3], "data\\sprite\\manga02.tga");
-    blit_keyed(screen_buffers[4], 0, 0, 122, 200, screen_buffers[3], 0, 0, KEY_NEAR_BLACK);
+    const PictureRect& strip = MANGA_LEFT_STRIP;
+    blit_keyed(screen_buffers[4], strip.x, strip.y, strip.w, strip.h, screen_buffers[3], strip.x,
+               strip.y, KEY_NEAR_BLACK);
     reload_scene_mesh("data\\obj3d\\logo4.qor", 1.3f);
 }
 

@@ -17,8 +17,8 @@ int32_t title_jitter_y = 0;
 
 namespace {
 
-// The object, its origin at column 227, row 132, as sprites of the 16x16
-// glow at (80, 0) of the sprite sheet in screen_buffers[3].
+// The object, its origin at column 227, row 132, as sprites of the glow
+// square GLOW_SPRITE of the sprite sheet in screen_buffers[3].
 void draw_sprite_cloud() {
     copy_screen(screen_buffers[0], screen_buffers[2]);
     render_mesh(scene_mesh, screen_buffers[0], depth_buffer, screen_buffers[3], POINTS_SPRITES,
@@ -39,16 +39,6 @@ void finish_parade_frame() {
 } // namespace
 
 // clang-format off
-const ParadeFrame PARADE_FRAMES[7] = {
-    // title x, y, w, h      subtitle row, w, h, source row
-    {15, 10, 145, 70,   130, 260, 55, 100}, // entry 20: pabo, gr1
-    {20,  5, 145, 99,   120, 240, 63, 100}, // 22: tore, gr2
-    {20, 35, 150, 52,   120, 240, 63, 100}, // 24: capsule3, gr3
-    {20,  5, 150, 110,  120, 240, 63, 125}, // 26: gemme, gr4
-    {20, 15, 150, 55,   110, 240, 70, 100}, // 28: pabo, gr5
-    {20, 45, 150, 25,   110, 260, 70, 100}, // 30: tore, gr6
-    {20, 45, 150, 94,   110, 240, 70, 100}, // 32: capsule3, gr7
-};
 const ParadeSetup PARADE_SETUPS[7] = {
     {"data\\sprite\\gr2.tga",  "data\\obj3d\\tore.qor",     1.3f}, // entry 21
     {"data\\sprite\\gr3.tga",  "data\\obj3d\\capsule3.qor", 1.3f}, // 23
@@ -64,8 +54,9 @@ void parade_frame(const ParadeFrame& f) {
     draw_sprite_cloud();
     blit_keyed(screen_buffers[0], f.title_x, f.title_y, f.title_w, f.title_h, screen_buffers[4], 0,
                0, KEY_NEAR_BLACK);
-    blit_keyed(screen_buffers[0], title_jitter_x + 5, title_jitter_y + f.subtitle_row, f.subtitle_w,
-               f.subtitle_h, screen_buffers[4], 0, f.subtitle_source_row, KEY_NEAR_BLACK);
+    blit_keyed(screen_buffers[0], title_jitter_x + PARADE_SUBTITLE_X,
+               title_jitter_y + f.subtitle_row, f.subtitle_w, f.subtitle_h, screen_buffers[4], 0,
+               f.subtitle_source_row, KEY_NEAR_BLACK);
     finish_parade_frame();
 }
 
@@ -121,7 +112,8 @@ void scene_33() {
 void scene_34() {
     draw_sprite_cloud();
     if ((anim_counter / 20) % 5 != 0)
-        blit_keyed(screen_buffers[0], 20, 45, 280, 94, screen_buffers[4], 0, 0, KEY_NEAR_BLACK);
+        blit_keyed(screen_buffers[0], BANNER_X, BANNER_Y, BANNER.w, BANNER.h, screen_buffers[4],
+                   BANNER.x, BANNER.y, KEY_NEAR_BLACK);
     finish_parade_frame();
 }
 

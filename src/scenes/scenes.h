@@ -5,14 +5,11 @@
 // shared animation state instead, and presents nothing.
 #pragma once
 
+#include "core/artwork.h"
+
 #include <cstdint>
 
 namespace qor {
-
-// Colour key of the pictures: (1, 1, 1) pixels are see-through.
-constexpr uint32_t KEY_NEAR_BLACK = 0x010101;
-// The light blue of the panel and of the trails: red 72, green 171, blue 248.
-constexpr uint32_t LIGHT_BLUE = 0x48ABF8;
 
 // --- common.cpp: steps several acts share
 void flip_pages();     // page = 1 - page, other_page = 1 - other_page
@@ -52,17 +49,13 @@ void scene_19();
 // --- parade.cpp: entries 20-35
 extern int32_t title_jitter_x; // 0..4: subtitle offset, redrawn every fourth frame
 extern int32_t title_jitter_y;
-struct ParadeFrame {
-    int32_t title_x, title_y, title_w, title_h;
-    int32_t subtitle_row, subtitle_w, subtitle_h, subtitle_source_row;
-};
 struct ParadeSetup {
     const char* title_sheet;
     const char* mesh_file;
     float scale;
 };
-// Entries 20, 22, ... 32, and the set-ups 21, 23, ... 33 before the next.
-extern const ParadeFrame PARADE_FRAMES[7];
+// The set-ups 21, 23, ... 33 before the next object; the frames of entries
+// 20, 22, ... 32 are PARADE_FRAMES (core/artwork.h).
 extern const ParadeSetup PARADE_SETUPS[7];
 void parade_frame(const ParadeFrame& frame);
 void parade_setup(const ParadeSetup& setup);

@@ -32,20 +32,23 @@ void draw_dots() {
 // The blurred trails with the manga sprite at the left edge, into buffer 0.
 void compose_trails() {
     copy_screen(screen_buffers[0], trail_now());
-    blit_keyed(screen_buffers[0], 0, 0, 122, 200, screen_buffers[4], 0, 0, KEY_NEAR_BLACK);
+    const PictureRect& strip = MANGA_LEFT_STRIP;
+    blit_keyed(screen_buffers[0], strip.x, strip.y, strip.w, strip.h, screen_buffers[4], strip.x,
+               strip.y, KEY_NEAR_BLACK);
 }
 
 // Cell i shows look 2, then look 0 from counter 30 * (11 - i), then look 1
-// from 30 * (12 - i); the looks stand side by side at x 163, 195, 227 of the
-// sprite sheet.
+// from 30 * (12 - i); the looks stand side by side in the sprite sheet from
+// INDICATOR_LOOK_0 on.
 void draw_indicator_row() {
     const int32_t k = anim_counter / 30;
     for (int32_t i = 0; i < 10; ++i) {
         int32_t look = 2;
         if (k > 10 - i) look = 0;
         if (k - 1 > 10 - i) look = 1;
-        blit_keyed(screen_buffers[0], 32 * i, 10, 32, 41, screen_buffers[3], 163 + 32 * look, 0,
-                   KEY_NEAR_BLACK);
+        const PictureRect& cell = INDICATOR_LOOK_0;
+        blit_keyed(screen_buffers[0], cell.w * i, 10, cell.w, cell.h, screen_buffers[3],
+                   cell.x + cell.w * look, cell.y, KEY_NEAR_BLACK);
     }
 }
 

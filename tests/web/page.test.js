@@ -108,8 +108,10 @@ test('the web page', async (t) => {
     await page.close();
   });
 
-  await t.test('follows the display, toggles full screen on F and ends on Escape', async () => {
-    const {page, errors} = await open(browser, server, '?autoplay');
+  await t.test('with fps=0 shows a frame per animation frame, toggles full screen on F and ' +
+                   'ends on Escape',
+               async () => {
+    const {page, errors} = await open(browser, server, '?autoplay&fps=0');
     await waitForState(page, 'playing');
     await page.waitForFunction(() => qorPage.presentations > 10, {polling: 50});
     await page.keyboard.press('f');
@@ -131,17 +133,19 @@ test('the web page', async (t) => {
     await page.close();
   });
 
-  await t.test('paced to ?fps=60 on the real clock, shows frames of the headless run at 60 fps',
+  await t.test('on the real clock, paced to 60 fps on animation frames, shows frames of the ' +
+                   'headless run at 60 fps',
                async () => {
-    const {page, errors} = await open(browser, server, '?autoplay&fps=60&frame-hashes');
-    await page.waitForFunction(() => qorPage.presentations > 90, {timeout: 30000, polling: 100});
+    const {page, errors} = await open(browser, server, '?autoplay&frame-hashes');
+    // Into entry 1, timed by the clock and slowed by sleeps (frames 502 on).
+    await page.waitForFunction(() => qorPage.presentations > 620, {timeout: 60000, polling: 100});
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended');
     // A frame that came too late to be shown has no hash; every shown one is the
     // headless run's frame of the same number.
     const hashes = await page.evaluate(() => qorPage.frameHashes);
     const shown = [...hashes.keys()].filter((i) => hashes[i]);
-    assert.ok(shown.length > 45, `only ${shown.length} frames shown`);
+    assert.ok(shown.length > 300, `only ${shown.length} frames shown`);
     for (const i of shown) assert.strictEqual(hashes[i], referenceHashes[i], `frame ${i}`);
     assert.deepStrictEqual(errors, []);
     await page.close();

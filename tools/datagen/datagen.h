@@ -7,6 +7,7 @@
 // (P[b] - P[a]) x (P[c] - P[a]), with +y pointing down the screen.
 #pragma once
 
+#include "core/artwork.h"
 #include "core/types.h"
 
 #include <cairo.h>
@@ -18,11 +19,10 @@
 
 namespace datagen {
 
-// Colour keys of the blits: pixels of exactly this value are see-through.
-constexpr uint32_t KEY_NEAR_BLACK = 0x010101;
-constexpr uint32_t KEY_MAGENTA = 0xFF00FF;
-// The light blue of the trail scenes' panel, under manga02's left strip.
-constexpr uint32_t PANEL_BLUE = 0x48ABF8;
+// Colour keys and the panel colour are the scenes' (core/artwork.h).
+using qor::KEY_MAGENTA;
+using qor::KEY_NEAR_BLACK;
+constexpr uint32_t PANEL_BLUE = qor::LIGHT_BLUE;
 
 struct Picture {
     int width = 0, height = 0;
@@ -34,9 +34,7 @@ struct Picture {
 };
 
 // A rectangle that a scene reads out of a picture, for the preview.
-struct Region {
-    int x, y, w, h;
-};
+using Region = qor::PictureRect;
 
 // One file of data/: path relative to data/ ("back/loading.tga").
 struct Artwork {
@@ -197,15 +195,29 @@ std::vector<Artwork> paint_parade();                      // fond_4, gr1..gr7, f
 // the frame: the sheet's title and subtitle rectangles and where the scene
 // puts them (the subtitle jitters 0-4 pixels right and down of its place).
 struct ParadeTitles {
-    const char* sheet; // "sprite/gr1.tga"
-    Region title;      // in the sheet; drawn at (title_x, title_y)
-    int title_x, title_y;
-    Region subtitle; // in the sheet; drawn at (5, subtitle_y)
-    int subtitle_y;
+    const char* sheet;    // "sprite/gr1.tga"
     const char* words[3]; // title, then the two subtitle lines
     const char* mesh;     // object shown with it, and its load scale
     double scale;
+    // Where the parade blits the sheet (qor::PARADE_FRAMES): the title
+    // rectangle of the sheet is drawn at (title_x, title_y), the subtitle at
+    // (qor::PARADE_SUBTITLE_X, subtitle_y), both plus the jitter 0..4.
+    Region title = {};
+    int title_x = 0, title_y = 0;
+    Region subtitle = {};
+    int subtitle_y = 0;
 };
+// The titles of entries 20, 22, ... 32, placed where qor::PARADE_FRAMES[i]
+// says.
+constexpr ParadeTitles at_parade_frame(int i, ParadeTitles t) {
+    const qor::ParadeFrame& f = qor::PARADE_FRAMES[i];
+    t.title = {0, 0, f.title_w, f.title_h};
+    t.title_x = f.title_x;
+    t.title_y = f.title_y;
+    t.subtitle = {0, f.subtitle_source_row, f.subtitle_w, f.subtitle_h};
+    t.subtitle_y = f.subtitle_row;
+    return t;
+}
 extern const ParadeTitles PARADE_TITLES[7];
 // Where the parts of a parade title lie in its sheet: ink boxes in pixels,
 // the lettering's dark outline included. Every title has the counter

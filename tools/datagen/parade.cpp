@@ -11,20 +11,20 @@ namespace datagen {
 
 // clang-format off
 const ParadeTitles PARADE_TITLES[7] = {
-    {"sprite/gr1.tga", {0, 0, 145, 70}, 15, 10, {0, 100, 260, 55}, 130,
-     {"QOR", "a 320 x 200", "software-rendered demo"}, "obj3d/pabo.qor", 1.3},
-    {"sprite/gr2.tga", {0, 0, 145, 99}, 20, 5, {0, 100, 240, 63}, 120,
-     {"CODE", "16.16 fixed point,", "one pixel at a time"}, "obj3d/tore.qor", 1.3},
-    {"sprite/gr3.tga", {0, 0, 150, 52}, 20, 35, {0, 100, 240, 63}, 120,
-     {"GRAPHICS", "painted", "at build time"}, "obj3d/capsule3.qor", 1.3},
-    {"sprite/gr4.tga", {0, 0, 150, 110}, 20, 5, {0, 125, 240, 63}, 120,
-     {"MUSIC", "synthesized,", "no samples"}, "obj3d/gemme.qor", 4.0},
-    {"sprite/gr5.tga", {0, 0, 150, 55}, 20, 15, {0, 100, 240, 70}, 110,
-     {"OBJECTS", "one light", "per vertex"}, "obj3d/pabo.qor", 1.3},
-    {"sprite/gr6.tga", {0, 0, 150, 25}, 20, 45, {0, 100, 260, 70}, 110,
-     {"EFFECTS", "fades, blurs", "and glows"}, "obj3d/tore.qor", 1.3},
-    {"sprite/gr7.tga", {0, 0, 150, 94}, 20, 45, {0, 100, 240, 70}, 110,
-     {"THANKS", "to everyone who", "still watches demos"}, "obj3d/capsule3.qor", 1.3},
+    at_parade_frame(0, {"sprite/gr1.tga", {"QOR", "a 320 x 200", "software-rendered demo"},
+                        "obj3d/pabo.qor", 1.3}),
+    at_parade_frame(1, {"sprite/gr2.tga", {"CODE", "16.16 fixed point,", "one pixel at a time"},
+                        "obj3d/tore.qor", 1.3}),
+    at_parade_frame(2, {"sprite/gr3.tga", {"GRAPHICS", "painted", "at build time"},
+                        "obj3d/capsule3.qor", 1.3}),
+    at_parade_frame(3, {"sprite/gr4.tga", {"MUSIC", "synthesized,", "no samples"},
+                        "obj3d/gemme.qor", 4.0}),
+    at_parade_frame(4, {"sprite/gr5.tga", {"OBJECTS", "one light", "per vertex"},
+                        "obj3d/pabo.qor", 1.3}),
+    at_parade_frame(5, {"sprite/gr6.tga", {"EFFECTS", "fades, blurs", "and glows"},
+                        "obj3d/tore.qor", 1.3}),
+    at_parade_frame(6, {"sprite/gr7.tga", {"THANKS", "to everyone who", "still watches demos"},
+                        "obj3d/capsule3.qor", 1.3}),
 };
 // clang-format on
 
@@ -175,13 +175,13 @@ Picture paint_title_sheet(const ParadeTitles& t, int index, const Picture& fond_
         sheet, key_out(title, fond_4, t.title_x - t.title.x, t.title_y - t.title.y, KEY_NEAR_BLACK),
         t.title);
     copy_region(sheet,
-                key_out(subtitle, fond_4, 7 - t.subtitle.x, t.subtitle_y + 2 - t.subtitle.y,
-                        KEY_NEAR_BLACK),
+                key_out(subtitle, fond_4, qor::PARADE_SUBTITLE_X + 2 - t.subtitle.x,
+                        t.subtitle_y + 2 - t.subtitle.y, KEY_NEAR_BLACK),
                 t.subtitle);
     return sheet;
 }
 
-// The closing banner, 280 x 94, blinking over the last object: an opaque
+// The closing banner (qor::BANNER), blinking over the last object: an opaque
 // night panel in a double frame, so the object passes behind it, with a
 // cyan glow of its own along the frame, inside and out.
 Picture paint_feat(const Picture& fond_4) {
@@ -234,9 +234,10 @@ Picture paint_feat(const Picture& fond_4) {
     const std::string line = "QOR 1.0  ·  THANK YOU FOR WATCHING";
     const Box li = text_ink(cr, small, line, 1.5);
     filled_text(cr, small, line, 140 - li.w / 2, 70, LAVENDER, 1.5);
-    Picture keyed = key_out(art, fond_4, 20, 45, KEY_NEAR_BLACK);
+    Picture keyed = key_out(art, fond_4, qor::BANNER_X - qor::BANNER.x,
+                            qor::BANNER_Y - qor::BANNER.y, KEY_NEAR_BLACK);
     Picture sheet(320, 200, KEY_NEAR_BLACK);
-    copy_region(sheet, keyed, {0, 0, 280, 94});
+    copy_region(sheet, keyed, qor::BANNER);
     return sheet;
 }
 
@@ -252,7 +253,7 @@ std::vector<Artwork> paint_parade() {
         out.push_back({t.sheet, std::move(sheet), {t.title, t.subtitle}});
     }
     Picture feat = paint_feat(fond_4);
-    out.push_back({"sprite/feat.tga", std::move(feat), {{0, 0, 280, 94}}});
+    out.push_back({"sprite/feat.tga", std::move(feat), {qor::BANNER}});
     return out;
 }
 

@@ -34,6 +34,11 @@ void blit_keyed(Picture& dst, int dx, int dy, int w, int h, const Picture& src, 
         }
 }
 
+// Region r of src, keyed, with its top-left corner at (dx, dy).
+void blit_keyed(Picture& dst, int dx, int dy, const Picture& src, const Region& r) {
+    blit_keyed(dst, dx, dy, r.w, r.h, src, r.x, r.y, KEY_NEAR_BLACK);
+}
+
 void blit_add(Picture& dst, int dx, int dy, int w, int h, const Picture& src, int sx, int sy) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -46,6 +51,12 @@ void blit_add(Picture& dst, int dx, int dy, int w, int h, const Picture& src, in
                        << shift;
             d = out;
         }
+}
+
+// The glow square of the sprite sheet centred on (c, r), as the parade adds it.
+void add_glow(Picture& dst, const Picture& sheet, int c, int r) {
+    const Region& g = qor::GLOW_SPRITE;
+    blit_add(dst, c - g.w / 2, r - g.h / 2, g.w, g.h, sheet, g.x, g.y);
 }
 
 // Each vertex turned, moved and projected as the renderer does; visit gets
@@ -107,15 +118,19 @@ std::vector<Frame> composed_frames(const DataSet& set) {
         std::swap(trails, previous);
     }
     std::swap(trails, previous);
-    blit_keyed(trails, 0, 0, 122, 200, manga, 0, 0, KEY_NEAR_BLACK);
+    blit_keyed(trails, qor::MANGA_LEFT_STRIP.x, qor::MANGA_LEFT_STRIP.y, manga,
+               qor::MANGA_LEFT_STRIP);
     for (int i = 0; i < 10; ++i) {
         const int look = i < 6 ? 2 : i == 6 ? 0 : 1;
-        blit_keyed(trails, 32 * i, 10, 32, 41, shade, 163 + 32 * look, 0, KEY_NEAR_BLACK);
+        Region cell = qor::INDICATOR_LOOK_0;
+        cell.x += cell.w * look;
+        blit_keyed(trails, cell.w * i, 10, shade, cell);
     }
     out.push_back({"entries 8-9: dots, manga02 left, indicator row", trails});
 
     Picture duet = picture(set, "back/fond_2.tga");
-    blit_keyed(duet, 165, 0, 155, 200, manga, 165, 0, KEY_NEAR_BLACK);
+    blit_keyed(duet, qor::MANGA_RIGHT_STRIP.x, qor::MANGA_RIGHT_STRIP.y, manga,
+               qor::MANGA_RIGHT_STRIP);
     out.push_back({"entry 13: manga02 right over fond_2", duet});
 
     Picture stars = picture(set, "back/fond_3.tga");
@@ -127,19 +142,17 @@ std::vector<Frame> composed_frames(const DataSet& set) {
     for (const ParadeTitles& t : PARADE_TITLES) {
         Picture f = fond_4;
         each_projected(mesh(set, t.mesh), t.scale, phases_pose(2700, 1300, 8000, k),
-                       [&](int c, int r) { blit_add(f, c - 8, r - 8, 16, 16, shade, 80, 0); });
+                       [&](int c, int r) { add_glow(f, shade, c, r); });
         const Picture& sheet = picture(set, t.sheet);
-        blit_keyed(f, t.title_x, t.title_y, t.title.w, t.title.h, sheet, t.title.x, t.title.y,
-                   KEY_NEAR_BLACK);
-        blit_keyed(f, 5 + 2, t.subtitle_y + 2, t.subtitle.w, t.subtitle.h, sheet, t.subtitle.x,
-                   t.subtitle.y, KEY_NEAR_BLACK);
+        blit_keyed(f, t.title_x, t.title_y, sheet, t.title);
+        blit_keyed(f, qor::PARADE_SUBTITLE_X + 2, t.subtitle_y + 2, sheet, t.subtitle);
         out.push_back({std::string("parade: ") + t.mesh + " with " + t.sheet, f});
         k += 120;
     }
     Picture banner = fond_4;
     each_projected(mesh(set, "obj3d/capsule3.qor"), 1.3, phases_pose(2700, 1300, 8000, k),
-                   [&](int c, int r) { blit_add(banner, c - 8, r - 8, 16, 16, shade, 80, 0); });
-    blit_keyed(banner, 20, 45, 280, 94, picture(set, "sprite/feat.tga"), 0, 0, KEY_NEAR_BLACK);
+                   [&](int c, int r) { add_glow(banner, shade, c, r); });
+    blit_keyed(banner, qor::BANNER_X, qor::BANNER_Y, picture(set, "sprite/feat.tga"), qor::BANNER);
     out.push_back({"entry 34: feat over capsule3", banner});
 
     Picture closing(320, 200, 0);

@@ -310,12 +310,13 @@ void draw_cell(cairo_t* cr, double x0, int look) {
 // them over an object 100 pixels across add up to its shape, not to white.
 void paint_glow(Picture& sheet) {
     const Rgb peak = rgb_of(GLOW_PEAK);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
+    const Region& g = qor::GLOW_SPRITE; // 16 x 16
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
             const double d2 = (x - 8.0) * (x - 8.0) + (y - 8.0) * (y - 8.0);
             const double halo = d2 >= 56 ? 0 : (1 - d2 / 56) * (1 - d2 / 56);
             const double k = 0.85 * std::exp(-d2 / (2 * 1.5 * 1.5)) + 0.15 * halo;
-            sheet.at(80 + x, y) = word_of({peak.r * k, peak.g * k, peak.b * k});
+            sheet.at(g.x + x, g.y + y) = word_of({peak.r * k, peak.g * k, peak.b * k});
         }
 }
 
@@ -342,10 +343,13 @@ Picture paint_shade2() {
     nudge_off_key(p, KEY_NEAR_BLACK);
     // Only the cell looks are blitted with the key.
     Canvas cells(320, 200);
-    for (int look = 0; look < 3; ++look) draw_cell(cells.cr, 163 + 32 * look, look);
+    const Region& cell = qor::INDICATOR_LOOK_0;
+    for (int look = 0; look < qor::INDICATOR_LOOKS; ++look)
+        draw_cell(cells.cr, cell.x + cell.w * look, look);
     const Picture keyed = key_out(cells, Picture(1, 1, PANEL_BLUE), 0, 0, KEY_NEAR_BLACK);
-    for (int y = 0; y < 41; ++y)
-        for (int x = 163; x < 259; ++x) p.at(x, y) = keyed.at(x, y);
+    for (int y = cell.y; y < cell.y + cell.h; ++y)
+        for (int x = cell.x; x < cell.x + cell.w * qor::INDICATOR_LOOKS; ++x)
+            p.at(x, y) = keyed.at(x, y);
     return p;
 }
 
@@ -353,15 +357,17 @@ Picture paint_shade2() {
 
 std::vector<Artwork> paint_trails(const Picture& fond_2) {
     std::vector<Artwork> out;
-    out.push_back(
-        {"sprite/manga02.tga", paint_manga02(fond_2), {{0, 0, 122, 200}, {165, 0, 155, 200}}});
-    out.push_back({"sprite/shade2.tga",
-                   paint_shade2(),
-                   {{80, 0, 16, 16},
-                    {163, 0, 32, 41},
-                    {195, 0, 32, 41},
-                    {227, 0, 32, 41},
-                    {1, 101, 20, 20}}});
+    out.push_back({"sprite/manga02.tga",
+                   paint_manga02(fond_2),
+                   {qor::MANGA_LEFT_STRIP, qor::MANGA_RIGHT_STRIP}});
+    std::vector<Region> shade2 = {qor::GLOW_SPRITE};
+    for (int look = 0; look < qor::INDICATOR_LOOKS; ++look) {
+        Region cell = qor::INDICATOR_LOOK_0;
+        cell.x += cell.w * look;
+        shade2.push_back(cell);
+    }
+    shade2.push_back(qor::EMBLEM_PATCH);
+    out.push_back({"sprite/shade2.tga", paint_shade2(), shade2});
     return out;
 }
 

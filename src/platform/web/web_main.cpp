@@ -26,7 +26,7 @@ constexpr int32_t SHOW_NORMAL = 1;
 
 const char* const WEB_USAGE = "\n"
                               "In the page, as query parameters (?fps=30&aspect=16:10):\n"
-                              "  fps, aspect, filter as above; without fps, one frame per\n"
+                              "  fps, aspect, filter as above; fps=0 shows one frame per\n"
                               "                      animation frame of the display\n"
                               "  virtual-fps=N       the headless run's virtual clock at N\n"
                               "                      frames per second\n"
@@ -42,10 +42,8 @@ struct WebCommandLine {
 WebCommandLine parse_web_command_line(const std::vector<std::string>& words) {
     WebCommandLine c;
     std::vector<std::string> shared;
-    bool fps_given = false;
     for (size_t i = 0; i < words.size(); ++i) {
         if (words[i] != "--virtual-fps") {
-            fps_given = fps_given || words[i] == "--fps";
             shared.push_back(words[i]);
             continue;
         }
@@ -68,7 +66,6 @@ WebCommandLine parse_web_command_line(const std::vector<std::string>& words) {
         c.parsed.error = "headless, snapshots and data-dir are for the command line, not the page";
     }
     c.settings.player = o.player;
-    c.settings.follow_display = !fps_given && c.settings.virtual_fps == 0;
     return c;
 }
 

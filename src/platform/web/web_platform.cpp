@@ -91,8 +91,8 @@ int64_t now_us() {
     return virtual_clock() ? web.virtual_wall_us : int64_t(emscripten_get_now() * 1000.0);
 }
 
-// Hands control to the browser for us microseconds, or for one turn of its
-// event loop; the virtual clock moves on at once.
+// Hands control to the browser for us microseconds (a sleep of the program),
+// or for one turn of its event loop; the virtual clock moves on at once.
 void wait_us(int64_t us) {
     if (virtual_clock()) web.virtual_wall_us += us;
     if (us >= 1000 && !virtual_clock())
@@ -118,9 +118,15 @@ void update_layout() {
 }
 
 // Waits until the frame may go to the page; false: skip it, the next one is
-// due already.
+// due already. On the real clock a frame goes out at an animation frame, the
+// first one at most half a frame period before the pacer's time for it.
 bool wait_for_frame() {
-    if (web.settings.follow_display) {
+    if (virtual_clock()) {
+        const PaceStep step = pacer_frame(&web.pacer, now_us());
+        wait_us(step.wait_us);
+        return step.show;
+    }
+    if (web.pacer.fps <= 0) {
         qor_page_next_animation_frame();
         return true;
     }
@@ -130,8 +136,13 @@ bool wait_for_frame() {
                      "qor: warning: the pictures stalled for %.1f s (a hidden tab?); they go on "
                      "from here, that much behind the music\n",
                      double(step.dropped_us) / 1e6);
-    wait_us(step.show ? step.wait_us : 0);
-    return step.show;
+    if (!step.show) return false;
+    const int64_t due_us = now_us() + step.wait_us;
+    const int64_t early_us = 1000000 / web.pacer.fps / 2;
+    do {
+        qor_page_next_animation_frame();
+    } while (due_us - now_us() > early_us);
+    return true;
 }
 
 // The loading picture stays until the user starts the demo (browsers let a
@@ -280,10 +291,7 @@ const Platform web_platform = {
 const Platform* web_platform_open(const WebSettings& settings) {
     web = WebState{};
     web.settings = settings;
-    // Following the display, the clock is the wall clock and every frame is shown.
-    web.pacer.fps = settings.virtual_fps > 0  ? settings.virtual_fps
-                    : settings.follow_display ? 0
-                                              : settings.player.fps;
+    web.pacer.fps = settings.virtual_fps > 0 ? settings.virtual_fps : settings.player.fps;
     return &web_platform;
 }
 

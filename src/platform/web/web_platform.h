@@ -16,13 +16,11 @@
 namespace qor {
 
 struct WebSettings {
-    // Picture shape and filter. Unless following the display, player.fps
-    // paces the frames as the frame pacer does for every player: the same
-    // frames as a headless run at that rate (0: the wall clock, frames as
-    // fast as the browser gives control back).
+    // Picture shape and filter, and player.fps: frames paced to that rate as
+    // the frame pacer does for every player (the same frames as a headless
+    // run at that rate), each shown at an animation frame of the display;
+    // 0: one frame per animation frame, on the wall clock.
     PlayerSettings player;
-    // One presented frame per animation frame of the display, on the wall clock.
-    bool follow_display = true;
     // Above 0: the headless run's virtual clock at virtual_fps, frames as fast
     // as the browser allows, each one shown: after n presentations the clock
     // reads floor(n * 1000 / virtual_fps) ms plus every millisecond the
