@@ -18,6 +18,13 @@ struct SceneEntry {
 constexpr int32_t TIMELINE_LENGTH = 39;
 extern const SceneEntry timeline[TIMELINE_LENGTH];
 
+// Where the timeline stands, and its values at program start.
+struct TimelinePosition {
+    int32_t scene_index = 0;
+    int32_t scene_counter = 0;
+    uint32_t clock_ms = 0, clock_prev_ms = 0;
+    int32_t frame_ms = 0;
+};
 extern int32_t scene_index;    // entry the next run_frame runs
 extern int32_t scene_counter;  // frames or milliseconds counted for it so far
 extern uint32_t clock_ms;      // latest clock stamp: seconds * 1000 + milliseconds, wrapping
