@@ -501,12 +501,17 @@ TEST_F(Music, UnloadableFileOrNoDeviceWarnsOnceAndStaysSilent) {
     const Case cases[] = {
         {"missing soundtrack", "dummy", "zik\\none.mp3", "zik/none.mp3"},
         {"no audio device", "no_such_driver", "zik\\long.wav", "no audio device"},
+        // ALSA with no device it knows of, as on a machine without a sound
+        // card, prints eight lines of its own unless told not to.
+        {"ALSA finds no device", "alsa", "zik\\long.wav", "cannot open the audio device"},
         // A pipe blocked the load forever; a link to a device never ended.
         {"soundtrack is a named pipe", "dummy", "zik\\pipe.mp3", "zik/pipe.mp3 (not a regular"},
         {"soundtrack links to /dev/zero", "dummy", "zik\\zero.mp3", "zik/zero.mp3 (not a regular"},
     };
     ASSERT_EQ(mkfifo("zik/pipe.mp3", 0600), 0);
     fs::create_symlink("/dev/zero", "zik/zero.mp3");
+    std::ofstream("no_devices.conf") << "# no PCM devices\n";
+    setenv("ALSA_CONFIG_PATH", (fs::current_path() / "no_devices.conf").c_str(), 1);
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         setenv("SDL_AUDIODRIVER", t.driver, 1);

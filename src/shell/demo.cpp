@@ -34,7 +34,7 @@ float drift = AnimationState{}.drift;
 namespace {
 
 constexpr size_t SCREEN_BYTES = size_t(screen_width) * screen_height * (screen_bpp / 8);
-constexpr size_t TEXTURE_BYTES = 0x40000;
+constexpr size_t TEXTURE_BYTES = size_t(TEXTURE_WORDS) * sizeof(uint32_t); // 0x40000
 
 uint32_t* allocate_words(size_t bytes) {
     return new uint32_t[bytes / sizeof(uint32_t)]();

@@ -70,7 +70,7 @@ void run_frame() {
     clock_prev_ms = clock_ms;
 
     const SceneEntry& entry = timeline[scene_index];
-    const int32_t step = entry.mode == TIMING_MILLISECONDS ? frame_ms : 1;
+    const int32_t step = TimingMode(entry.mode) == TimingMode::Milliseconds ? frame_ms : 1;
     scene_counter = int32_t(uint32_t(scene_counter) + uint32_t(step));
     if (scene_counter > entry.duration) {
         ++scene_index;

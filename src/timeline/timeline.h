@@ -6,12 +6,18 @@
 
 namespace qor {
 
-constexpr int32_t TIMING_FRAMES = 0;
-constexpr int32_t TIMING_MILLISECONDS = 1;
+// How an entry's counter advances: one per frame, or by the frame's
+// milliseconds. SceneEntry holds it as its 32-bit number.
+enum class TimingMode : int32_t {
+    Frames = 0,
+    Milliseconds = 1,
+};
+constexpr int32_t TIMING_FRAMES = int32_t(TimingMode::Frames);
+constexpr int32_t TIMING_MILLISECONDS = int32_t(TimingMode::Milliseconds);
 
 struct SceneEntry {
     void (*handler)();
-    int32_t mode;     // TIMING_FRAMES or TIMING_MILLISECONDS
+    int32_t mode;     // TIMING_FRAMES or TIMING_MILLISECONDS (TimingMode)
     int32_t duration; // frames or milliseconds; an entry runs until its counter exceeds it
 };
 
