@@ -6,6 +6,11 @@
 //                                 "size W H nonblack PERMILLE colours N box X0 Y0 X1 Y1"
 //                                 (box: the bounding box of non-black pixels,
 //                                 X1 and Y1 exclusive; the colour count stops at 1000)
+//   x_window screen TITLE FILE.ppm
+//                                 the same, grabbed from the screen (the root
+//                                 window) where the window lies: what a
+//                                 screenshot shows, also of programs (Wine) whose
+//                                 own window reads back black
 //   x_window close TITLE          asks the window to close, as a window
 //                                 manager's close button does (WM_DELETE_WINDOW)
 //   x_window place TITLE          prints "at X Y size W H screen SW SH": the
@@ -65,11 +70,28 @@ int wait_for(Display* display, const char* title, double seconds) {
     return 1;
 }
 
-int shot(Display* display, Window window, const char* path) {
+int shot(Display* display, Window window, const char* path, bool from_screen) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
-    const int w = attributes.width, h = attributes.height;
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    int w = attributes.width, h = attributes.height, left = 0, top = 0;
+    Window source = window;
+    if (from_screen) {
+        source = DefaultRootWindow(display);
+        Window child;
+        XTranslateCoordinates(display, window, source, 0, 0, &left, &top, &child);
+        const int sw = DisplayWidth(display, DefaultScreen(display));
+        const int sh = DisplayHeight(display, DefaultScreen(display));
+        if (left < 0) w += left, left = 0;
+        if (top < 0) h += top, top = 0;
+        if (left + w > sw) w = sw - left;
+        if (top + h > sh) h = sh - top;
+        if (w <= 0 || h <= 0) {
+            std::fprintf(stderr, "x_window: the window is off the screen\n");
+            return 1;
+        }
+    }
+    XImage* image =
+        XGetImage(display, source, left, top, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!image) {
         std::fprintf(stderr, "x_window: cannot grab the window's picture\n");
         return 1;
@@ -171,7 +193,7 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (argc < 3 || (command != "close" && command != "place" && argc < 4)) {
         std::fprintf(stderr,
-                     "usage: x_window wait|shot|close|place|key TITLE [SECONDS|FILE|KEY]\n");
+                     "usage: x_window wait|shot|screen|close|place|key TITLE [SECONDS|FILE|KEY]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -187,8 +209,8 @@ int main(int argc, char** argv) {
         const Window window = find_window(display, DefaultRootWindow(display), argv[2]);
         if (!window)
             std::fprintf(stderr, "x_window: no window '%s'\n", argv[2]);
-        else if (command == "shot")
-            status = shot(display, window, argv[3]);
+        else if (command == "shot" || command == "screen")
+            status = shot(display, window, argv[3], command == "screen");
         else if (command == "close")
             status = close_window(display, window);
         else if (command == "place")

@@ -9,8 +9,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <string>
 
 namespace qor {
+
+namespace {
+void print_on_stderr(const char* text) {
+    std::fputs(text, stderr);
+}
+} // namespace
+
+void (*fatal_error_sink)(const char* text) = print_on_stderr;
 
 int32_t run_program(void* instance, int32_t show_state) {
     try {
@@ -18,17 +27,16 @@ int32_t run_program(void* instance, int32_t show_state) {
     } catch (const ProcessExit& exit) {
         return exit.code;
     } catch (const DataError& error) {
-        std::fprintf(stderr, "qor: %s\n", error.what());
+        std::string text = std::string("qor: ") + error.what() + "\n";
         if (!std::filesystem::is_directory("data"))
-            std::fprintf(stderr,
-                         "qor: there is no data folder in %s; build the project "
-                         "(cmake --build build) and run qor from the build folder, or "
-                         "name the folder that holds data/ with --data-dir\n",
-                         std::filesystem::current_path().c_str());
+            text += "qor: there is no data folder in " + std::filesystem::current_path().string() +
+                    "; build the project (cmake --build build) and run qor from the build "
+                    "folder, or name the folder that holds data/ with --data-dir\n";
+        fatal_error_sink(text.c_str());
         demo_stop();
         return 1;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "qor: out of memory\n");
+        fatal_error_sink("qor: out of memory\n");
         demo_stop();
         return 1;
     }

@@ -79,6 +79,9 @@ namespace qor {
 // is missing or malformed, or memory that runs out, prints one message, stops
 // the music, restores the display mode and gives 1; every other path gives the demo's own 0.
 int32_t run_program(void* instance, int32_t show_state);
+// Where run_program's message goes (lines ending in '\n'): standard error by
+// default; a platform without a console shows it as well.
+extern void (*fatal_error_sink)(const char* text);
 
 // The state the shell, the timeline and the scenes carry from one frame to
 // the next, at its values at program start. Each part is its subsystem's
