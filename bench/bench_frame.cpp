@@ -259,6 +259,23 @@ void stop_demo() {
     demo_running = false;
 }
 
+// Start-up: display, buffers, every picture, texture and mesh of the first
+// entries loaded (the headless clock makes the two-second pause free).
+void BM_start_up(benchmark::State& state) {
+    for (auto _ : state) {
+        stop_demo();
+        try {
+            start_demo();
+        } catch (...) {
+            state.SkipWithError("run in the build folder: the demo's data/ not found");
+            return;
+        }
+    }
+    stop_demo();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_start_up)->Unit(benchmark::kMillisecond);
+
 // What a frame moves on besides the pictures.
 struct Progress {
     int32_t page, other_page, anim_counter, converge_offset, close_row, crossfade_frames;

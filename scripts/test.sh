@@ -30,5 +30,7 @@ build-portable/tests/test_render3d --gtest_brief=1
 (cd build && ../build-portable/qor --headless --fps 60) | diff - tests/golden/headless_60fps.txt
 echo "portable build: frames match tests/golden/headless_60fps.txt"
 bash scripts/fuzz.sh
+# qor.exe under Wine (cross-built with mingw-w64).
+bash scripts/test-windows.sh
 # The web page in headless Chromium (about a minute).
 bash scripts/test-web.sh

@@ -360,6 +360,35 @@ TEST(Capture, FramesWritesThePredictedPictures) {
     fs::remove_all(dir);
 }
 
+TEST(Capture, UsageErrorsGiveStatusTwoAndWriteNothing) {
+    const fs::path dir = scratch("usage");
+    const std::string mp4 = (dir / "demo.mp4").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--capture", (dir / "demo.avi").string()}, "writes .mp4, .mkv or .webm files"},
+        {{"--capture", (dir / "demo").string()}, "writes .mp4, .mkv or .webm files"},
+        {{"--capture", mp4, "--frames", dir.string()}, "exclude each other"},
+        {{"--capture", mp4, "--headless"}, "exclude each other"},
+        {{"--capture", mp4, "--size", "641x400"}, "--size takes WIDTHxHEIGHT"},
+        {{"--capture", mp4, "--size", "640x400", "--scale", "2"}, "exclude each other"},
+        {{"--capture", mp4, "--until", "39"}, "from 0 to 38"},
+        {{"--capture", mp4, "--fps", "0"}, "--fps of 1 or more"},
+        {{"--capture", mp4, "--demo-fps", "0"}, "--demo-fps takes a whole number from 1"},
+        {{"--until", "3"}, "go with --capture or --frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Ran ran = run_qor(c.args);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_NE(ran.log.find(c.message), std::string::npos) << ran.log;
+    }
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{});
+    fs::remove_all(dir);
+}
+
 void write_script(const fs::path& file, const std::string& body) {
     std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
     fs::permissions(file, fs::perms::owner_all);
@@ -418,7 +447,8 @@ TEST(Capture, InterruptLeavesNoFile) {
         const fs::path dir = scratch("interrupt");
         fs::create_directories(dir / "out");
         const fs::path log = dir / "stderr.txt";
-        const pid_t pid = start_qor({"--capture", (dir / "out" / "demo.mp4").string()}, log);
+        const pid_t pid =
+            start_qor({"--capture", (dir / "out" / "demo.mp4").string(), "--size", "320x240"}, log);
         // Wait for frames to flow (the progress reports them), then interrupt.
         for (int i = 0; i < 600 && read_text(log).find(" frames, ") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

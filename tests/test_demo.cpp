@@ -406,6 +406,35 @@ TEST(Demo, RegressionRecordOfEveryFrame) {
     }
 }
 
+// A run leaves every part of the demo state at its end; after a reset the
+// next run in the same process must show exactly the recorded frames, so a
+// piece of state that the reset misses shows here whatever the test order.
+TEST(Demo, SecondRunInOneProcessShowsTheRecordedFrames) {
+    qor::HeadlessConfig quick;
+    quick.fps = 10;
+    ASSERT_EQ(run_demo(quick).status, 0);
+    std::string error;
+    const FrameHashes want =
+        read_frame_hashes(std::string(QOR_GOLDEN_DIR) + "/frames_30fps.txt", &error);
+    ASSERT_EQ(error, "");
+    FrameHashes got;
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.fps = 30;
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+        got.entry.push_back(qor::headless_record().presents == 1 ? -1 : qor::scene_index);
+        got.hash.push_back(qor::frame_hash(pixels));
+    };
+    qor::headless_configure(config);
+    qor::platform = &qor::headless_platform;
+    ASSERT_EQ(qor::run_program(nullptr, 1), 0);
+    const std::vector<EntryFrames> g = entry_frames(got), w = entry_frames(want);
+    for (size_t e = 0; e < g.size(); ++e)
+        EXPECT_TRUE(g[e] == w[e]) << "entry " << int(e) - 1 << ": frames " << g[e].frames
+                                  << " digest " << hex16(g[e].digest) << ", recorded "
+                                  << w[e].frames << " digest " << hex16(w[e].digest);
+}
+
 TEST(Demo, CommandLineErrorsGiveStatusTwo) {
     const std::array<const char*, 7> bad = {
         "--bogus",      "--fps",          "--fps x",         "--headless --fps 0",

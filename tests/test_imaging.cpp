@@ -163,6 +163,8 @@ struct Levels : ::testing::Test {
 };
 
 TEST_F(Levels, WholeBufferOperationsAgreeWithThePlainForm) {
+    expect_same_at_every_level([](uint32_t* a, uint32_t*) { qor::fill_screen(0xAB123456, a); },
+                               "fill");
     expect_same_at_every_level([](uint32_t* a, uint32_t* b) { qor::fade_toward(a, b); }, "fade");
     expect_same_at_every_level([](uint32_t* a, uint32_t*) { qor::fade_toward(a, a); }, "fade self");
     expect_same_at_every_level([](uint32_t* a, uint32_t* b) { qor::blur_screen(a, b); }, "blur");

@@ -501,12 +501,17 @@ TEST_F(Music, UnloadableFileOrNoDeviceWarnsOnceAndStaysSilent) {
     const Case cases[] = {
         {"missing soundtrack", "dummy", "zik\\none.mp3", "zik/none.mp3"},
         {"no audio device", "no_such_driver", "zik\\long.wav", "no audio device"},
+        // ALSA with no device it knows of, as on a machine without a sound
+        // card, prints eight lines of its own unless told not to.
+        {"ALSA finds no device", "alsa", "zik\\long.wav", "cannot open the audio device"},
         // A pipe blocked the load forever; a link to a device never ended.
         {"soundtrack is a named pipe", "dummy", "zik\\pipe.mp3", "zik/pipe.mp3 (not a regular"},
         {"soundtrack links to /dev/zero", "dummy", "zik\\zero.mp3", "zik/zero.mp3 (not a regular"},
     };
     ASSERT_EQ(mkfifo("zik/pipe.mp3", 0600), 0);
     fs::create_symlink("/dev/zero", "zik/zero.mp3");
+    std::ofstream("no_devices.conf") << "# no PCM devices\n";
+    setenv("ALSA_CONFIG_PATH", (fs::current_path() / "no_devices.conf").c_str(), 1);
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         setenv("SDL_AUDIODRIVER", t.driver, 1);
@@ -717,6 +722,17 @@ TEST_F(Window, OtherKeysDoNothingAndAltEnterTogglesFullScreen) {
     push_key(SDLK_KP_ENTER, KMOD_RALT);
     EXPECT_FALSE(take(&m));
     EXPECT_TRUE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+    // Out of full screen and back, the window keeps the size the user gave it.
+    push_key(SDLK_RETURN, KMOD_LALT);
+    EXPECT_FALSE(take(&m));
+    SDL_SetWindowSize(qor::video_sdl_window(), 700, 500);
+    push_key(SDLK_RETURN, KMOD_LALT);
+    EXPECT_FALSE(take(&m));
+    EXPECT_TRUE(flags() & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    push_key(SDLK_RETURN, KMOD_LALT);
+    EXPECT_FALSE(take(&m));
+    EXPECT_EQ(window_size(), (Size{700, 500}));
 }
 
 TEST_F(Window, SquarePixelsScaleByWholeNumbersExactly) {
@@ -783,6 +799,57 @@ TEST_F(Window, ClockAndSleep) {
     const int64_t elapsed =
         (after.seconds - before.seconds) * 1000 + after.milliseconds - before.milliseconds;
     EXPECT_GE(elapsed, 30);
+}
+
+// --- On a real X server, on one core
+
+// The player full screen on Xvfb (1920x1080), confined with the X server to
+// one core as tests/one_core.sh runs it: the first entries (501 counted
+// frames, then 2.5 s with the strobe's sleeps, then 351 frames) end at their
+// times on the clock the music started with, however many pictures the
+// core manages to show.
+TEST(OneCore, FirstEntriesEndOnTime) {
+    if (!std::getenv("QOR_ONE_CORE")) GTEST_SKIP() << "run by tests/one_core.sh under Xvfb";
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    qor::reset_program_state();
+    std::string error;
+    const qor::Platform* sdl = qor::sdl_platform_open({}, &error);
+    ASSERT_NE(sdl, nullptr) << error;
+    qor::platform = sdl;
+    const qor::WindowHandle window = qor::open_display(nullptr, 1);
+    ASSERT_NE(window, nullptr);
+    qor::demo_start(window, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t clock_start = qor::clock_prev_ms;
+    struct End {
+        int64_t wall_ms, paced_ms;
+    };
+    std::vector<End> ends;
+    int64_t frames = 0;
+    for (int32_t entry = 0; qor::scene_index <= 2;) {
+        qor::WindowMessage m = {};
+        while (sdl->take_message(&m)) sdl->dispatch_message(&m);
+        qor::run_frame();
+        ++frames;
+        if (qor::scene_index == entry) continue;
+        const auto wall = std::chrono::steady_clock::now() - start;
+        ends.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(wall).count(),
+                        int64_t(qor::clock_ms - clock_start)});
+        entry = qor::scene_index;
+    }
+    qor::demo_stop();
+    qor::sdl_platform_close();
+    qor::platform = &qor::headless_platform;
+
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(ends[0].paced_ms, 501 * 1000 / 60) << "501 frames at 60 fps";
+    for (size_t e = 0; e < ends.size(); ++e) {
+        std::printf("entry %zu ends at %lld ms, due at %lld ms\n", e, (long long)ends[e].wall_ms,
+                    (long long)ends[e].paced_ms);
+        EXPECT_NEAR(double(ends[e].wall_ms), double(ends[e].paced_ms), 250) << "entry " << e;
+    }
+    std::printf("%lld frames computed\n", (long long)frames);
 }
 
 } // namespace

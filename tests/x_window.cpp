@@ -6,8 +6,17 @@
 //                                 "size W H nonblack PERMILLE colours N box X0 Y0 X1 Y1"
 //                                 (box: the bounding box of non-black pixels,
 //                                 X1 and Y1 exclusive; the colour count stops at 1000)
+//   x_window screen TITLE FILE.ppm
+//                                 the same, grabbed from the screen (the root
+//                                 window) where the window lies: what a
+//                                 screenshot shows, also of programs (Wine) whose
+//                                 own window reads back black
 //   x_window close TITLE          asks the window to close, as a window
 //                                 manager's close button does (WM_DELETE_WINDOW)
+//   x_window place TITLE          prints "at X Y size W H screen SW SH": the
+//                                 window's place on the screen
+//   x_window key TITLE KEYSYM     gives the window the keyboard focus and
+//                                 types the key (press and release), e.g. Escape
 //
 // Exit status 0 on success, 1 when the window is not found or the grab fails.
 #include <X11/Xatom.h>
@@ -61,11 +70,28 @@ int wait_for(Display* display, const char* title, double seconds) {
     return 1;
 }
 
-int shot(Display* display, Window window, const char* path) {
+int shot(Display* display, Window window, const char* path, bool from_screen) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
-    const int w = attributes.width, h = attributes.height;
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    int w = attributes.width, h = attributes.height, left = 0, top = 0;
+    Window source = window;
+    if (from_screen) {
+        source = DefaultRootWindow(display);
+        Window child;
+        XTranslateCoordinates(display, window, source, 0, 0, &left, &top, &child);
+        const int sw = DisplayWidth(display, DefaultScreen(display));
+        const int sh = DisplayHeight(display, DefaultScreen(display));
+        if (left < 0) w += left, left = 0;
+        if (top < 0) h += top, top = 0;
+        if (left + w > sw) w = sw - left;
+        if (top + h > sh) h = sh - top;
+        if (w <= 0 || h <= 0) {
+            std::fprintf(stderr, "x_window: the window is off the screen\n");
+            return 1;
+        }
+    }
+    XImage* image =
+        XGetImage(display, source, left, top, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!image) {
         std::fprintf(stderr, "x_window: cannot grab the window's picture\n");
         return 1;
@@ -120,12 +146,54 @@ int close_window(Display* display, Window window) {
     return 0;
 }
 
+// A window can go away between listing the tree and asking about it (the
+// program opens and closes helper windows as it starts): the request then
+// fails, which by default ends this tool.
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+int place(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    std::printf("at %d %d size %d %d screen %d %d\n", x, y, attributes.width, attributes.height,
+                DisplayWidth(display, DefaultScreen(display)),
+                DisplayHeight(display, DefaultScreen(display)));
+    return 0;
+}
+
+int type_key(Display* display, Window window, const char* name) {
+    const KeySym sym = XStringToKeysym(name);
+    if (sym == NoSymbol) {
+        std::fprintf(stderr, "x_window: no key '%s'\n", name);
+        return 1;
+    }
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    for (const int type : {KeyPress, KeyRelease}) {
+        XEvent event = {};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(display, sym);
+        event.xkey.time = CurrentTime;
+        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XSync(display, False);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (argc < 3 || (command != "close" && argc < 4)) {
-        std::fprintf(stderr, "usage: x_window wait|shot|close TITLE [SECONDS|FILE]\n");
+    if (argc < 3 || (command != "close" && command != "place" && argc < 4)) {
+        std::fprintf(stderr,
+                     "usage: x_window wait|shot|screen|close|place|key TITLE [SECONDS|FILE|KEY]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -133,6 +201,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "x_window: cannot open the X display\n");
         return 1;
     }
+    XSetErrorHandler(ignore_error);
     int status = 1;
     if (command == "wait") {
         status = wait_for(display, argv[2], std::atof(argv[3]));
@@ -140,10 +209,14 @@ int main(int argc, char** argv) {
         const Window window = find_window(display, DefaultRootWindow(display), argv[2]);
         if (!window)
             std::fprintf(stderr, "x_window: no window '%s'\n", argv[2]);
-        else if (command == "shot")
-            status = shot(display, window, argv[3]);
+        else if (command == "shot" || command == "screen")
+            status = shot(display, window, argv[3], command == "screen");
         else if (command == "close")
             status = close_window(display, window);
+        else if (command == "place")
+            status = place(display, window);
+        else if (command == "key")
+            status = type_key(display, window, argv[3]);
     }
     XCloseDisplay(display);
     return status;

@@ -2,7 +2,7 @@
 
 namespace qor {
 
-uint32_t rand_state = 1;
+uint32_t rand_state = RAND_START;
 
 uint32_t rand_next() {
     rand_state = rand_state * 214013u + 2531011u;

@@ -6,7 +6,8 @@
 
 namespace qor {
 
-extern uint32_t rand_state; // starts at 1, never reseeded by the demo
+constexpr uint32_t RAND_START = 1; // the state at program start
+extern uint32_t rand_state;        // starts at RAND_START, never reseeded by the demo
 
 uint32_t rand_next();
 

@@ -1,7 +1,8 @@
 // The closing effects and the colour helpers beneath them.
 //
-// Each effect keeps its progress in one global that starts at a fixed value
-// and is never reset, so each runs through its sequence once per run.
+// Each effect steps one global of the finale's progress (FinaleProgress,
+// scenes/scenes.h), which starts at a fixed value and is never reset during
+// a run, so each runs through its sequence once.
 #include "core/artwork.h"
 #include "core/numeric.h"
 #include "core/random.h"
@@ -9,16 +10,13 @@
 #include "imaging/imaging.h"
 #include "imaging/rows.h"
 #include "imaging/words.h"
+#include "scenes/scenes.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace qor {
-
-int32_t converge_offset = 318;
-float crossfade_weight = 0.75f;
-int32_t close_row = 1;
 
 uint32_t pack_rgb(int32_t red, int32_t green, int32_t blue) {
     return (uint32_t(red) * 256u + uint32_t(green)) * 256u + uint32_t(blue);

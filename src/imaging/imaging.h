@@ -49,10 +49,8 @@ uint32_t pack_rgb(int32_t red, int32_t green, int32_t blue);
 // Second weighted by t, first by 1 - t, both as truncated /256 weights.
 uint32_t mix_colour(uint32_t first, uint32_t second, float t);
 
-extern int32_t converge_offset; // 318 at start, -4 per converge_overlay call
-extern float crossfade_weight;  // 0.75 at start, +0.025 per crossfade_screen call
-extern int32_t close_row;       // 1 at start, +1 per close_screen call up to 160
-
+// Each closing effect steps its part of the finale's progress
+// (converge_offset, crossfade_weight, close_row: FinaleProgress, scenes.h).
 void converge_overlay(uint32_t* dst, const uint32_t* overlay, const uint32_t* src);
 void crossfade_screen(uint32_t* dst, const uint32_t* overlay, const uint32_t* background);
 void close_screen(uint32_t* dst, const uint32_t* patch_source);

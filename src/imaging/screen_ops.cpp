@@ -81,7 +81,7 @@ bool vectors_safe(const uint32_t* dst, const uint32_t* src, const Rect& r) {
 } // namespace
 
 void fill_screen(uint32_t value, uint32_t* dst) {
-    std::fill_n(dst, SCREEN_WORDS, value);
+    rows().fill(dst, value, SCREEN_WORDS);
 }
 
 void put_pixel(int32_t x, int32_t y, uint32_t value, uint32_t* dst) {

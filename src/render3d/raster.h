@@ -25,20 +25,39 @@
 namespace qor {
 
 // render_mesh point modes: marks drawn at each projected vertex.
-constexpr int32_t POINTS_NONE = 0;
-constexpr int32_t POINTS_DOTS = 1;    // one white pixel, before the faces
-constexpr int32_t POINTS_SPRITES = 2; // additive 16 x 16 square, after the faces
+enum class PointMode : int32_t {
+    None = 0,
+    Dots = 1,    // one white pixel, before the faces
+    Sprites = 2, // additive 16 x 16 square, after the faces
+};
 
 // render_mesh fill modes: which filler draws each visible face.
-constexpr int32_t FILL_NONE = 0;           // no face pass
-constexpr int32_t FILL_FLAT = 1;           // fill_flat, face index x 128
-constexpr int32_t FILL_FLAT_Z = 2;         // fill_flat_z, face index x 128
-constexpr int32_t FILL_BLEND = 3;          // fill_blend, back faces too
-constexpr int32_t FILL_TEXTURED = 4;       // fill_textured_z, fixed texture triangle
-constexpr int32_t FILL_TEXTURED_KEYED = 5; // fill_textured_keyed_z, fixed texture triangle
-constexpr int32_t FILL_LIT = 6;            // fill_flat_z, grey light level
-constexpr int32_t FILL_TEXTURED_LIT = 7;   // fill_textured_lit_z, texture plus light level
-constexpr int32_t FILL_ENV = 8;            // fill_textured_z, coordinates from vertex normals
+enum class FillMode : int32_t {
+    None = 0,          // no face pass
+    Flat = 1,          // fill_flat, face index x 128
+    FlatZ = 2,         // fill_flat_z, face index x 128
+    Blend = 3,         // fill_blend, back faces too
+    Textured = 4,      // fill_textured_z, fixed texture triangle
+    TexturedKeyed = 5, // fill_textured_keyed_z, fixed texture triangle
+    Lit = 6,           // fill_flat_z, grey light level
+    TexturedLit = 7,   // fill_textured_lit_z, texture plus light level
+    Env = 8,           // fill_textured_z, coordinates from vertex normals
+};
+
+// render_mesh takes both modes as their 32-bit numbers, the values above (a
+// number outside them draws nothing), under these names.
+constexpr int32_t POINTS_NONE = int32_t(PointMode::None);
+constexpr int32_t POINTS_DOTS = int32_t(PointMode::Dots);
+constexpr int32_t POINTS_SPRITES = int32_t(PointMode::Sprites);
+constexpr int32_t FILL_NONE = int32_t(FillMode::None);
+constexpr int32_t FILL_FLAT = int32_t(FillMode::Flat);
+constexpr int32_t FILL_FLAT_Z = int32_t(FillMode::FlatZ);
+constexpr int32_t FILL_BLEND = int32_t(FillMode::Blend);
+constexpr int32_t FILL_TEXTURED = int32_t(FillMode::Textured);
+constexpr int32_t FILL_TEXTURED_KEYED = int32_t(FillMode::TexturedKeyed);
+constexpr int32_t FILL_LIT = int32_t(FillMode::Lit);
+constexpr int32_t FILL_TEXTURED_LIT = int32_t(FillMode::TexturedLit);
+constexpr int32_t FILL_ENV = int32_t(FillMode::Env);
 
 // Near plane of fill_textured_z, 16.16 (start-up sets 0x01F40000, 500.0).
 extern int32_t near_depth;

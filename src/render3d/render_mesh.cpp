@@ -78,8 +78,8 @@ int32_t project(float q, float z, double centre) {
 }
 
 // Step 2: camera space, projection, dots and (FILL_ENV) turned normals.
-void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, int32_t point_mode,
-                 int32_t fill_mode, float pos_x, float pos_y, float pos_z) {
+void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode point_mode,
+                 FillMode fill_mode, float pos_x, float pos_y, float pos_z) {
     for (int32_t i = 0; i < mesh.vertex_count; ++i) {
         const Point3 p = mesh.vertices[i];
         work_x[i] = turn(rot, 0, p, pos_x);
@@ -88,10 +88,10 @@ void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, int32_t point
         proj_x[i] = project(work_x[i], work_z[i], CENTRE_COLUMN);
         proj_y[i] = project(work_y[i], work_z[i], CENTRE_ROW);
         // Dots off the screen are dropped rather than wrapped into another row.
-        if (point_mode == POINTS_DOTS && proj_x[i] >= 0 && proj_x[i] < screen_width &&
+        if (point_mode == PointMode::Dots && proj_x[i] >= 0 && proj_x[i] < screen_width &&
             proj_y[i] >= 0 && proj_y[i] < screen_height)
             put_pixel(proj_x[i], proj_y[i], DOT_COLOUR, target);
-        if (fill_mode == FILL_ENV) {
+        if (fill_mode == FillMode::Env) {
             const Point3 n = mesh.normals[i];
             rotated_normals[i] = {turn(rot, 0, n, 0.0f), turn(rot, 1, n, 0.0f),
                                   turn(rot, 2, n, 0.0f)};
@@ -128,42 +128,42 @@ int32_t env_coordinate(float n) {
 
 // Step 3: every visible face to the filler of fill_mode, in file order.
 void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* source,
-               int32_t fill_mode) {
+               FillMode fill_mode) {
     for (int32_t i = 0; i < mesh.face_count; ++i) {
         const Face f = mesh.faces[i];
-        if (fill_mode != FILL_BLEND && faces_away(f.a, f.b, f.c)) continue;
+        if (fill_mode != FillMode::Blend && faces_away(f.a, f.b, f.c)) continue;
         const int32_t xa = proj_x[f.a], ya = proj_y[f.a], za = trunc_to_int32(work_z[f.a]);
         const int32_t xb = proj_x[f.b], yb = proj_y[f.b], zb = trunc_to_int32(work_z[f.b]);
         const int32_t xc = proj_x[f.c], yc = proj_y[f.c], zc = trunc_to_int32(work_z[f.c]);
         const uint32_t face_colour = uint32_t(i) * 128u;
         switch (fill_mode) {
-        case FILL_FLAT:
+        case FillMode::Flat:
             fill_flat(target, xa, ya, xb, yb, xc, yc, face_colour);
             break;
-        case FILL_FLAT_Z:
+        case FillMode::FlatZ:
             fill_flat_z(target, depth, xa, ya, za, xb, yb, zb, xc, yc, zc, face_colour);
             break;
-        case FILL_BLEND:
+        case FillMode::Blend:
             fill_blend(target, xa, ya, xb, yb, xc, yc, face_colour);
             break;
-        case FILL_TEXTURED:
+        case FillMode::Textured:
             fill_textured_z(target, depth, xa, ya, za, TEX_UA, TEX_VA, xb, yb, zb, TEX_UB, TEX_VB,
                             xc, yc, zc, TEX_UC, TEX_VC, source);
             break;
-        case FILL_TEXTURED_KEYED:
+        case FillMode::TexturedKeyed:
             fill_textured_keyed_z(target, depth, xa, ya, za, TEX_UA, TEX_VA, xb, yb, zb, TEX_UB,
                                   TEX_VB, xc, yc, zc, TEX_UC, TEX_VC, source);
             break;
-        case FILL_LIT:
+        case FillMode::Lit:
             fill_flat_z(target, depth, xa, ya, za, xb, yb, zb, xc, yc, zc,
                         light_colour(f.a, f.b, f.c));
             break;
-        case FILL_TEXTURED_LIT:
+        case FillMode::TexturedLit:
             fill_textured_lit_z(target, depth, xa, ya, za, TEX_UA, TEX_VA, xb, yb, zb, TEX_UB,
                                 TEX_VB, xc, yc, zc, TEX_UC, TEX_VC, source,
                                 light_colour(f.a, f.b, f.c));
             break;
-        case FILL_ENV: {
+        case FillMode::Env: {
             const Point3 na = rotated_normals[f.a], nb = rotated_normals[f.b],
                          nc = rotated_normals[f.c];
             fill_textured_z(target, depth, xa, ya, za, env_coordinate(na.x), env_coordinate(na.y),
@@ -171,7 +171,7 @@ void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* sour
                             env_coordinate(nc.x), env_coordinate(nc.y), source);
             break;
         }
-        default: // FILL_NONE never gets here; other values draw nothing
+        default: // FillMode::None never gets here; other values draw nothing
             return;
         }
     }
@@ -199,9 +199,12 @@ void render_mesh(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* so
     // and one built by hand is not drawn at all.
     if (mesh.vertex_count > MESH_MAX_VERTICES) return;
     const Rotation rot = rotation(angle_x, angle_y, angle_z);
-    vertex_pass(mesh, rot, target, point_mode, fill_mode, pos_x, pos_y, pos_z);
-    if (fill_mode != FILL_NONE) face_pass(mesh, target, depth, source, fill_mode);
-    if (point_mode == POINTS_SPRITES)
+    // Any 32-bit number converts; one outside the modes matches none.
+    const PointMode points = PointMode(point_mode);
+    const FillMode fill = FillMode(fill_mode);
+    vertex_pass(mesh, rot, target, points, fill, pos_x, pos_y, pos_z);
+    if (fill != FillMode::None) face_pass(mesh, target, depth, source, fill);
+    if (points == PointMode::Sprites)
         for (int32_t i = 0; i < mesh.vertex_count; ++i)
             add_sprite(target, source, proj_x[i], proj_y[i]);
 }

@@ -11,7 +11,16 @@
 
 namespace qor {
 
-int32_t star_depths[10] = {20000, 22000, 24000, 26000, 28000, 30000, 32000, 34000, 36000, 38000};
+namespace {
+constexpr StarFlight STAR_FLIGHT_START;
+} // namespace
+int32_t star_depths[10] = {
+    STAR_FLIGHT_START.star_depths[0], STAR_FLIGHT_START.star_depths[1],
+    STAR_FLIGHT_START.star_depths[2], STAR_FLIGHT_START.star_depths[3],
+    STAR_FLIGHT_START.star_depths[4], STAR_FLIGHT_START.star_depths[5],
+    STAR_FLIGHT_START.star_depths[6], STAR_FLIGHT_START.star_depths[7],
+    STAR_FLIGHT_START.star_depths[8], STAR_FLIGHT_START.star_depths[9],
+};
 
 namespace {
 

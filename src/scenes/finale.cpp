@@ -7,7 +7,10 @@
 
 namespace qor {
 
-int32_t crossfade_frames = 0;
+int32_t converge_offset = FinaleProgress{}.converge_offset;
+float crossfade_weight = FinaleProgress{}.crossfade_weight;
+int32_t close_row = FinaleProgress{}.close_row;
+int32_t crossfade_frames = FinaleProgress{}.crossfade_frames;
 
 void scene_36() {
     converge_overlay(screen_buffers[1], screen_buffers[5], screen_buffers[0]);

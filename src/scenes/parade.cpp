@@ -12,8 +12,8 @@
 
 namespace qor {
 
-int32_t title_jitter_x = 0;
-int32_t title_jitter_y = 0;
+int32_t title_jitter_x = ParadeJitter{}.title_jitter_x;
+int32_t title_jitter_y = ParadeJitter{}.title_jitter_y;
 
 namespace {
 

@@ -35,7 +35,13 @@ void scene_09();
 void scene_10();
 
 // --- duet.cpp: entries 11-19, the mesh duet and the star flight
-extern int32_t star_depths[10]; // 20000 + 2000 * i at start, -70 per star-flight frame
+// The stars' depths, at program start: 20000 + 2000 * i, -70 per
+// star-flight frame.
+struct StarFlight {
+    int32_t star_depths[10] = {20000, 22000, 24000, 26000, 28000,
+                               30000, 32000, 34000, 36000, 38000};
+};
+extern int32_t star_depths[10];
 void scene_11();
 void scene_12();
 void scene_13();
@@ -47,7 +53,12 @@ void scene_18();
 void scene_19();
 
 // --- parade.cpp: entries 20-35
-extern int32_t title_jitter_x; // 0..4: subtitle offset, redrawn every fourth frame
+// The subtitle's offset, 0..4 each way, drawn anew every fourth frame; 0 at
+// program start.
+struct ParadeJitter {
+    int32_t title_jitter_x = 0, title_jitter_y = 0;
+};
+extern int32_t title_jitter_x;
 extern int32_t title_jitter_y;
 struct ParadeSetup {
     const char* title_sheet;
@@ -77,7 +88,19 @@ void scene_34();
 void scene_35();
 
 // --- finale.cpp: entries 36-38
-extern int32_t crossfade_frames; // frames of the cross-fade entry so far
+// The finale's progress, and its values at program start. The closing
+// effects (imaging/effects.cpp) step the first three, once per call; nothing
+// resets them during a run, so each effect runs through its sequence once.
+struct FinaleProgress {
+    int32_t converge_offset = 318;  // -4 per converge_overlay call
+    float crossfade_weight = 0.75f; // +0.025 per crossfade_screen call
+    int32_t close_row = 1;          // +1 per close_screen call up to 160
+    int32_t crossfade_frames = 0;   // frames of the cross-fade entry so far
+};
+extern int32_t converge_offset;
+extern float crossfade_weight;
+extern int32_t close_row;
+extern int32_t crossfade_frames;
 void scene_36();
 void scene_37();
 void scene_38();

@@ -23,16 +23,18 @@ uint32_t* chrome_texture = nullptr;
 Mesh scene_mesh = {};
 Mesh second_mesh = {};
 
-int32_t page = 0;
-int32_t other_page = 1;
-int32_t anim_counter = 1;
-float phase_a = 0.0f, phase_b = 0.0f, phase_c = 0.0f;
-float drift = 1.0f;
+int32_t page = AnimationState{}.page;
+int32_t other_page = AnimationState{}.other_page;
+int32_t anim_counter = AnimationState{}.anim_counter;
+float phase_a = AnimationState{}.phase_a;
+float phase_b = AnimationState{}.phase_b;
+float phase_c = AnimationState{}.phase_c;
+float drift = AnimationState{}.drift;
 
 namespace {
 
 constexpr size_t SCREEN_BYTES = size_t(screen_width) * screen_height * (screen_bpp / 8);
-constexpr size_t TEXTURE_BYTES = 0x40000;
+constexpr size_t TEXTURE_BYTES = size_t(TEXTURE_WORDS) * sizeof(uint32_t); // 0x40000
 
 uint32_t* allocate_words(size_t bytes) {
     return new uint32_t[bytes / sizeof(uint32_t)]();

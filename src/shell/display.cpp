@@ -9,7 +9,7 @@ const DisplayAttempt display_attempt[6] = {
     {32, 320, 200, 1.0f}, {16, 320, 200, 1.0f}, {32, 640, 400, 2.0f},
     {16, 640, 400, 2.0f}, {32, 640, 480, 2.5f}, {16, 640, 480, 2.5f},
 };
-float display_scale = 1.0f;
+float display_scale = DISPLAY_SCALE_START;
 
 namespace {
 constexpr const char* WINDOW_NAME = "QOR 1.0";

@@ -2,8 +2,11 @@
 // presentation, start-up and shutdown, and the state every scene shares.
 #pragma once
 
+#include "core/random.h"
 #include "core/types.h"
+#include "scenes/scenes.h"
 #include "shell/platform.h"
+#include "timeline/timeline.h"
 
 #include <cstdint>
 
@@ -15,6 +18,7 @@ struct DisplayAttempt {
     float scale;
 };
 extern const DisplayAttempt display_attempt[6]; // tried strictly in this order
+constexpr float DISPLAY_SCALE_START = 1.0f;     // until a display mode is chosen
 extern float display_scale;                     // buffer pixels to window pixels: 1.0, 2.0 or 2.5
 
 WindowHandle open_display(void* instance, int32_t show_state);
@@ -43,7 +47,15 @@ extern uint32_t* chrome_texture;    // TextureMap, loaded once
 extern Mesh scene_mesh;
 extern Mesh second_mesh;
 
-// Animation state kept from one timeline entry to the next.
+// Animation state kept from one timeline entry to the next, and its values at
+// program start.
+struct AnimationState {
+    int32_t page = 0;
+    int32_t other_page = 1;
+    int32_t anim_counter = 1;
+    float phase_a = 0.0f, phase_b = 0.0f, phase_c = 0.0f;
+    float drift = 1.0f;
+};
 extern int32_t page;       // 0 or 1: buffer of a pair drawn this frame
 extern int32_t other_page; // always 1 - page at frame boundaries
 extern int32_t anim_counter;
@@ -67,8 +79,28 @@ namespace qor {
 // is missing or malformed, or memory that runs out, prints one message, stops
 // the music, restores the display mode and gives 1; every other path gives the demo's own 0.
 int32_t run_program(void* instance, int32_t show_state);
-// Puts every global of the program back to its value at program start, so
-// one process can run the demo more than once.
+// Where run_program's message goes (lines ending in '\n'): standard error by
+// default; a platform without a console shows it as well.
+extern void (*fatal_error_sink)(const char* text);
+
+// The state the shell, the timeline and the scenes carry from one frame to
+// the next, at its values at program start. Each part is its subsystem's
+// record; the globals of the parts (page, scene_index, close_row, ...) begin
+// with these values and take them again on reset. The buffers, meshes and
+// texture maps are demo_start's and demo_stop's, not part of it.
+struct DemoState {
+    float display_scale = DISPLAY_SCALE_START;
+    uint32_t rand_state = RAND_START;
+    AnimationState animation;
+    TimelinePosition timeline;
+    StarFlight star_flight;
+    ParadeJitter parade;
+    FinaleProgress finale;
+};
+// Sets every global of the demo state to `state`.
+void set_demo_state(const DemoState& state);
+// Puts the demo state back to its values at program start, so one process
+// can run the demo more than once: set_demo_state(DemoState{}).
 void reset_program_state();
 
 } // namespace qor

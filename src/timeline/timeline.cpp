@@ -49,11 +49,11 @@ const SceneEntry timeline[TIMELINE_LENGTH] = {
 };
 // clang-format on
 
-int32_t scene_index = 0;
-int32_t scene_counter = 0;
-uint32_t clock_ms = 0;
-uint32_t clock_prev_ms = 0;
-int32_t frame_ms = 0;
+int32_t scene_index = TimelinePosition{}.scene_index;
+int32_t scene_counter = TimelinePosition{}.scene_counter;
+uint32_t clock_ms = TimelinePosition{}.clock_ms;
+uint32_t clock_prev_ms = TimelinePosition{}.clock_prev_ms;
+int32_t frame_ms = TimelinePosition{}.frame_ms;
 
 uint32_t read_clock_ms() {
     ClockReading now = {};
@@ -70,7 +70,7 @@ void run_frame() {
     clock_prev_ms = clock_ms;
 
     const SceneEntry& entry = timeline[scene_index];
-    const int32_t step = entry.mode == TIMING_MILLISECONDS ? frame_ms : 1;
+    const int32_t step = TimingMode(entry.mode) == TimingMode::Milliseconds ? frame_ms : 1;
     scene_counter = int32_t(uint32_t(scene_counter) + uint32_t(step));
     if (scene_counter > entry.duration) {
         ++scene_index;

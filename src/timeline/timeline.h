@@ -6,18 +6,31 @@
 
 namespace qor {
 
-constexpr int32_t TIMING_FRAMES = 0;
-constexpr int32_t TIMING_MILLISECONDS = 1;
+// How an entry's counter advances: one per frame, or by the frame's
+// milliseconds. SceneEntry holds it as its 32-bit number.
+enum class TimingMode : int32_t {
+    Frames = 0,
+    Milliseconds = 1,
+};
+constexpr int32_t TIMING_FRAMES = int32_t(TimingMode::Frames);
+constexpr int32_t TIMING_MILLISECONDS = int32_t(TimingMode::Milliseconds);
 
 struct SceneEntry {
     void (*handler)();
-    int32_t mode;     // TIMING_FRAMES or TIMING_MILLISECONDS
+    int32_t mode;     // TIMING_FRAMES or TIMING_MILLISECONDS (TimingMode)
     int32_t duration; // frames or milliseconds; an entry runs until its counter exceeds it
 };
 
 constexpr int32_t TIMELINE_LENGTH = 39;
 extern const SceneEntry timeline[TIMELINE_LENGTH];
 
+// Where the timeline stands, and its values at program start.
+struct TimelinePosition {
+    int32_t scene_index = 0;
+    int32_t scene_counter = 0;
+    uint32_t clock_ms = 0, clock_prev_ms = 0;
+    int32_t frame_ms = 0;
+};
 extern int32_t scene_index;    // entry the next run_frame runs
 extern int32_t scene_counter;  // frames or milliseconds counted for it so far
 extern uint32_t clock_ms;      // latest clock stamp: seconds * 1000 + milliseconds, wrapping

@@ -6,7 +6,9 @@
 #include "fuzz_input.h"
 #include "qor.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -101,9 +103,15 @@ struct State {
     uint32_t rand_state;
 };
 
-State save() {
-    return {target,         depth, qor::converge_offset, qor::close_row, qor::crossfade_weight,
-            qor::rand_state};
+// Copies into storage kept from call to call, compared with memcmp: the
+// fuzzer's comparison tracing would otherwise cost more than the operations.
+void save(State* s) {
+    s->target = target;
+    s->depth = depth;
+    s->converge_offset = qor::converge_offset;
+    s->close_row = qor::close_row;
+    s->crossfade_weight = qor::crossfade_weight;
+    s->rand_state = qor::rand_state;
 }
 
 void restore(const State& s) {
@@ -116,8 +124,10 @@ void restore(const State& s) {
 }
 
 bool same(const State& a, const State& b) {
-    return a.target == b.target && a.depth == b.depth && a.converge_offset == b.converge_offset &&
-           a.close_row == b.close_row && a.rand_state == b.rand_state &&
+    return std::memcmp(a.target.data(), b.target.data(), a.target.size() * 4) == 0 &&
+           std::memcmp(a.depth.data(), b.depth.data(), a.depth.size() * 4) == 0 &&
+           a.converge_offset == b.converge_offset && a.close_row == b.close_row &&
+           a.rand_state == b.rand_state &&
            std::memcmp(&a.crossfade_weight, &b.crossfade_weight, sizeof(float)) == 0;
 }
 
@@ -125,22 +135,34 @@ bool same(const State& a, const State& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A few operations per input, so that one operation's leftovers meet the
-    // next; the front bytes fill the source picture and the texture. Each
-    // operation runs on the plain word loops and on the widest vector form,
-    // which must give the same words.
+    // next. Every input starts from the same buffers and effect state; its
+    // front bytes are the source picture and the texture (top bytes
+    // included). Each operation runs on the plain word loops and on the
+    // widest vector form, which must give the same words.
+    std::memset(target.data(), 0, target.size() * 4);
+    std::memset(depth.data(), 0x7F, depth.size() * 4);
+    std::memset(other.data(), 0, other.size() * 4);
+    std::memset(texture.data(), 0, texture.size() * 4);
+    std::memcpy(other.data(), data, std::min(size, other.size() * 4));
+    std::memcpy(texture.data(), data, std::min(size, texture.size() * 4));
+    qor::converge_offset = 318;
+    qor::close_row = 1;
+    qor::crossfade_weight = 0.75f;
+    qor::rand_state = 1;
+    static State before, plain;
     fuzz::Tail in{data, size};
-    for (size_t i = 0; i < 64000 && i < size; ++i) other[i] = data[i] * 0x00010101u;
-    for (size_t i = 0; i < 65536 && i < size; ++i) texture[i] = data[i] * 0x00030507u;
     for (int step = 0; step < 4 && in.size > 0; ++step) {
-        const State before = save();
+        save(&before);
         fuzz::Tail plain_in = in;
         qor::simd_level = qor::SIMD_PLAIN;
         run_one(plain_in);
-        const State plain = save();
+        save(&plain);
         restore(before);
         qor::simd_level = qor::simd_supported();
         run_one(in);
-        if (!same(plain, save())) std::abort();
+        static State vector;
+        save(&vector);
+        if (!same(plain, vector)) std::abort();
     }
     return 0;
 }

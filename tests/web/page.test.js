@@ -91,6 +91,8 @@ test('the web page', async (t) => {
     const {page, errors} = await open(browser, server, '?virtual-fps=60&frame-hashes');
     await waitForState(page, 'waiting');
     assert.ok(await visible(page, 'start'), 'no "click to start" on the loading picture');
+    assert.ok(!(await page.evaluate(() => document.body.classList.contains('cursor-hidden'))),
+              'the pointer hides while the page waits for the click');
     await new Promise((resolve) => setTimeout(resolve, 300));
     assert.deepStrictEqual(await page.evaluate(() => qorPage.frameHashes), [referenceHashes[0]],
                            'the loading picture, and nothing after it before the click');

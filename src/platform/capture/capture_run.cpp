@@ -211,7 +211,10 @@ int capture_video(const CaptureSettings& s) {
         return fail_removing(sent.why + "; no video written");
     }
     std::string log;
-    const int status = child_finish(&ffmpeg, &log);
+    const int status = child_finish(&ffmpeg, s.interrupted, &log);
+    if (status < 0)
+        return fail_removing(std::string("interrupted by ") + s.interrupted() +
+                             "; no video written");
     if (!log.empty()) log = ":\n" + log;
     if (sent.out_failed)
         return fail_removing(s.ffmpeg + " stopped before the video was complete (exit status " +

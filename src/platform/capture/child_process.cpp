@@ -23,12 +23,16 @@ void close_fd(int* fd) {
     *fd = -1;
 }
 
+int exit_status(int raw) {
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    return 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+}
+
 int wait_child(int pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0)
         if (errno != EINTR) return 255;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return exit_status(raw);
 }
 
 // The last few lines of the log, at most 1000 bytes.
@@ -122,10 +126,24 @@ bool child_write(ChildProcess* child, const void* data, size_t size, const char*
     return true;
 }
 
-int child_finish(ChildProcess* child, std::string* tail) {
+int child_finish(ChildProcess* child, const char* (*stop)(), std::string* tail) {
     close_fd(&child->input);
-    const int status = child->pid > 0 ? wait_child(child->pid) : 255;
-    child->pid = -1;
+    int status = 255;
+    while (child->pid > 0) {
+        int raw = 0;
+        const pid_t done = waitpid(child->pid, &raw, WNOHANG);
+        if (done == child->pid) {
+            status = exit_status(raw);
+            child->pid = -1;
+        } else if (done < 0 && errno != EINTR) {
+            child->pid = -1;
+        } else if (stop && stop()) {
+            child_kill(child);
+            return -1;
+        } else {
+            poll(nullptr, 0, 20);
+        }
+    }
     *tail = log_tail(child->log);
     close_fd(&child->log);
     return status;

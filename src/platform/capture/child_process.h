@@ -30,8 +30,9 @@ bool child_write(ChildProcess* child, const void* data, size_t size, const char*
 
 // Closes the child's input and waits for it to end. Returns its exit status,
 // or 128 + the signal that ended it; *log_tail gets the last lines it wrote
-// on standard error.
-int child_finish(ChildProcess* child, std::string* log_tail);
+// on standard error. When stop (if not null) returns other than null while
+// waiting, the child is ended at once and the result is -1.
+int child_finish(ChildProcess* child, const char* (*stop)(), std::string* log_tail);
 
 // Ends the child at once and reaps it.
 void child_kill(ChildProcess* child);

@@ -104,7 +104,9 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
             "S:all=1,atrim=end_sample=" +
             std::to_string(audio_sample(stop - plan.origin, plan.units_per_second)) + "[a]";
     }
-    a.insert(a.end(), {"-filter_complex", graph, "-map", "[v]"});
+    // One thread for the filters: threading them costs half again their
+    // time in all, and one thread keeps ahead of the encoder.
+    a.insert(a.end(), {"-filter_threads", "1", "-filter_complex", graph, "-map", "[v]"});
     if (sound) a.insert(a.end(), {"-map", "[a]"});
     if (webm)
         a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "18", "-b:v", "0", "-row-mt", "1",

@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include "core/data_file.h"
+#include "core/types.h"
 #include "platform/common/frame_pacer.h"
 
 #include <cstdio>
@@ -185,7 +186,7 @@ namespace qor {
 
 uint64_t frame_hash(const uint32_t* pixels) {
     uint64_t h = 0xCBF29CE484222325ull;
-    for (int32_t i = 0; i < 64000; ++i)
+    for (int32_t i = 0; i < SCREEN_WORDS; ++i)
         for (int shift = 0; shift < 32; shift += 8) {
             h ^= (pixels[i] >> shift) & 0xFFu;
             h *= 0x100000001B3ull;

@@ -4,6 +4,8 @@
 // final name; a failed write removes the part file.
 #include "platform/headless/snapshots.h"
 
+#include "core/types.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -39,6 +41,9 @@ void flush_bytes(png_structp png) {
 
 // Encodes the picture into sink; false when libpng stopped (a failed write
 // or no memory).
+// 8-bit RGB: red, green, blue bytes per pixel.
+constexpr int PNG_RGB_BYTES = 3;
+
 bool encode(PngSink* sink, const uint32_t* pixels) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -46,21 +51,21 @@ bool encode(PngSink* sink, const uint32_t* pixels) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_byte> row(320 * 3);
+    std::vector<png_byte> row(size_t(screen_width) * PNG_RGB_BYTES);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
     png_set_write_fn(png, sink, write_bytes, flush_bytes);
-    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            const uint32_t p = pixels[y * 320 + x];
-            row[3 * x] = png_byte(p >> 16);
-            row[3 * x + 1] = png_byte(p >> 8);
-            row[3 * x + 2] = png_byte(p);
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            const uint32_t p = pixels[y * screen_width + x];
+            row[PNG_RGB_BYTES * x] = png_byte(p >> 16);
+            row[PNG_RGB_BYTES * x + 1] = png_byte(p >> 8);
+            row[PNG_RGB_BYTES * x + 2] = png_byte(p);
         }
         png_write_row(png, row.data());
     }

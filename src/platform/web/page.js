@@ -94,6 +94,7 @@ const qorPage = (() => {
     show('loading', false);
     page.state = page.started ? 'playing' : 'waiting';
     show('start', !page.started);
+    updateCursor();
   };
 
   page.outputSize = () => {
@@ -121,6 +122,7 @@ const qorPage = (() => {
     page.started = true;
     page.state = 'playing';
     show('start', false);
+    updateCursor();
   };
 
   // A turn of the event loop without the 4 ms that nested timers cost.
@@ -137,7 +139,7 @@ const qorPage = (() => {
 
   page.hideCursor = () => {
     page.cursorHidden = true;
-    document.body.classList.add('cursor-hidden');
+    updateCursor();
   };
 
   page.musicOpen = (bytes) => {
@@ -188,7 +190,7 @@ const qorPage = (() => {
     $('message-text').textContent = text;
     $('message').classList.toggle('plain', !!plain);
     show('message', true);
-    document.body.classList.remove('cursor-hidden');
+    updateCursor();
   }
 
   page.failed = (title, detail) => {
@@ -212,7 +214,7 @@ const qorPage = (() => {
     screen.style.display = 'none';
     show('start', false);
     show('end', true);
-    document.body.classList.remove('cursor-hidden');
+    updateCursor();
   };
 
   page.showText = (text) => {
@@ -230,17 +232,21 @@ const qorPage = (() => {
     }
   }
 
-  // The pointer shows itself and the full-screen button while it moves.
-  let idleTimer = 0;
+  // While the demo plays, the pointer hides (as the program asks) except for
+  // a moment after it moves, when the full-screen button shows too.
+  let pointerMoved = false, idleTimer = 0;
+  function updateCursor() {
+    const hide = page.cursorHidden && page.state === 'playing' && !pointerMoved;
+    document.body.classList.toggle('cursor-hidden', hide);
+    document.body.classList.toggle('active', pointerMoved);
+  }
   function active() {
-    document.body.classList.add('active');
-    if (page.cursorHidden && page.state === 'playing')
-      document.body.classList.remove('cursor-hidden');
+    pointerMoved = true;
+    updateCursor();
     clearTimeout(idleTimer);
     idleTimer = setTimeout(() => {
-      document.body.classList.remove('active');
-      if (page.cursorHidden && page.state === 'playing')
-        document.body.classList.add('cursor-hidden');
+      pointerMoved = false;
+      updateCursor();
     }, 2000);
   }
 

@@ -1,0 +1,25 @@
+// The Windows program's command line and its text output: WinMain receives
+// one string, which is split into words by the rules of the C run-time; help
+// and errors go to a console when there is one and to a message box when
+// there is none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qor {
+
+// Words of a command line without the program's name. Blanks (space, tab)
+// separate words outside quotes; a quote toggles quoting and is dropped;
+// 2n backslashes before a quote are n backslashes and the quote counts, 2n+1
+// are n backslashes and a literal quote; "" inside quotes is a literal quote;
+// other backslashes are literal.
+std::vector<std::string> split_command_line(const char* command_line);
+
+// Text for the user: to the console (stdout, or stderr for an error) when
+// the program has one or its output is redirected, else in a message box.
+void show_text(const std::string& text, bool error);
+// An error that ends the program: on stderr and in a message box.
+void show_fatal_error(const std::string& text);
+
+} // namespace qor

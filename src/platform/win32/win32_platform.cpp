@@ -1,0 +1,123 @@
+// The Win32 platform table, its paced clock and its waits: the frame pacer
+// on the performance counter. The timer resolution is 1 ms from open to
+// close (timeBeginPeriod), so the plain waitable timer keeps 60 frames a
+// second to the millisecond; Windows 10 1803 and later also give a
+// high-resolution waitable timer, used where present.
+#include "platform/win32/win32_internal.h"
+
+#include "platform/common/frame_pacer.h"
+
+#include <cstdio>
+
+namespace qor {
+
+namespace {
+
+// CreateWaitableTimerExW's flag for the high-resolution timer (Windows 10
+// 1803), named here since older headers lack it.
+constexpr DWORD HIGH_RESOLUTION_TIMER = 0x00000002;
+
+struct Timing {
+    bool open = false;
+    HANDLE timer = nullptr;
+    int64_t frequency = 0; // performance-counter ticks per second
+};
+
+Timing timing;
+// The timeline reads the paced time, sleeps keep to it, and each
+// presentation asks it whether its frame is shown and when.
+FramePacer pacer;
+
+void sleep_ms(uint32_t milliseconds) {
+    wait_microseconds(pacer_sleep(&pacer, milliseconds, clock_microseconds()));
+}
+
+void read_clock(ClockReading* now) {
+    const int64_t ms = pacer_clock_ms(&pacer, clock_microseconds());
+    now->seconds = ms / 1000;
+    now->milliseconds = uint16_t(ms % 1000);
+}
+
+const Platform win32_platform = {
+    win32_standard_icon,
+    win32_register_window_class,
+    win32_change_display_mode,
+    win32_create_window,
+    win32_hide_cursor,
+    win32_show_window,
+    win32_window_surface,
+    win32_take_message,
+    win32_translate_message,
+    win32_dispatch_message,
+    win32_default_window_proc,
+    win32_post_quit,
+    win32_stretch_to_surface,
+    sleep_ms,
+    read_clock,
+    win32_player_new,
+    win32_control_message_send,
+    win32_player_delete,
+};
+
+} // namespace
+
+int64_t clock_microseconds() {
+    if (timing.frequency <= 0) {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        timing.frequency = f.QuadPart > 0 ? f.QuadPart : 1;
+    }
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    const int64_t f = timing.frequency;
+    return c.QuadPart / f * 1000000 + c.QuadPart % f * 1000000 / f;
+}
+
+void wait_microseconds(int64_t microseconds) {
+    if (microseconds <= 0) return;
+    if (timing.timer) {
+        LARGE_INTEGER due;
+        due.QuadPart = -microseconds * 10; // relative, in 100 ns units
+        if (SetWaitableTimer(timing.timer, &due, 0, nullptr, nullptr, FALSE)) {
+            WaitForSingleObject(timing.timer, INFINITE);
+            return;
+        }
+    }
+    Sleep(DWORD((microseconds + 999) / 1000));
+}
+
+int64_t frame_due_microseconds() {
+    const int64_t now = clock_microseconds();
+    const PaceStep step = pacer_frame(&pacer, now);
+    if (step.dropped_us > 0)
+        std::fprintf(stderr,
+                     "qor: the pictures stalled for %.1f s; they go on from here, that much "
+                     "behind the music\n",
+                     double(step.dropped_us) / 1e6);
+    return step.show ? now + step.wait_us : -1;
+}
+
+const Platform* win32_platform_open(const PlayerSettings& settings) {
+    win32_platform_close();
+    // Window sizes in real pixels, not scaled up by Windows on HiDPI screens.
+    SetProcessDPIAware();
+    timeBeginPeriod(1);
+    timing.open = true;
+    timing.timer =
+        CreateWaitableTimerExW(nullptr, nullptr, HIGH_RESOLUTION_TIMER, TIMER_ALL_ACCESS);
+    if (!timing.timer) timing.timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    pacer = FramePacer{};
+    pacer.fps = settings.fps;
+    video_configure(settings);
+    return &win32_platform;
+}
+
+void win32_platform_close() {
+    video_close();
+    if (!timing.open) return;
+    if (timing.timer) CloseHandle(timing.timer);
+    timeEndPeriod(1);
+    timing = Timing{};
+}
+
+} // namespace qor

@@ -1,0 +1,43 @@
+// The Win32 platform: the demo's window, display modes, presentation,
+// message loop, clock and music on USER32, GDI32, KERNEL32 and WINMM.
+//
+// Display modes are set for real with ChangeDisplaySettingsA (as a temporary
+// full-screen mode, so Windows gives the desktop its own mode back even if the
+// process dies). When the system refuses all six of the demo's modes, as
+// today's displays and Wine do, the sixth refusal is answered with the
+// fallback instead: a borderless window over the whole desktop, the picture
+// scaled into it as the SDL player does. With --window no mode is set at all:
+// the first request is shown in a window of a whole-number scale.
+//
+// Music goes through the Media Control Interface's mpegvideo device.
+#pragma once
+
+#include "platform/common/player_settings.h"
+#include "shell/platform.h"
+
+#include <string>
+
+namespace qor {
+
+// Takes the settings; the table stays valid until win32_platform_close.
+const Platform* win32_platform_open(const PlayerSettings& settings);
+// Destroys the window, gives the desktop its mode back if it is still
+// changed, and ends the 1 ms timer resolution. Safe to call more than once.
+void win32_platform_close();
+
+// What the tests look at.
+struct Win32DisplayState {
+    bool mode_changed = false;          // a full-screen mode of the six is in force
+    bool fallback = false;              // six refusals: shown over the desktop instead
+    bool fullscreen = false;            // the window covers its monitor
+    void* window = nullptr;             // HWND
+    int32_t canvas_w = 0, canvas_h = 0; // the resolution the picture stands for
+};
+Win32DisplayState win32_display_state();
+void win32_toggle_fullscreen(); // what Alt+Enter does
+
+// The player's MCI mode ("playing", "stopped", ...); empty when the player
+// holds no open file.
+std::string win32_music_mode(MusicPlayer player);
+
+} // namespace qor

@@ -1,0 +1,367 @@
+// The Win32 platform, cross-built and run under Wine (or Windows) from the
+// host build folder that holds data/: the command-line words, the display
+// modes and the fallback, the picture read back from the window, Alt+Enter,
+// the MCI player on the real soundtrack, and the demo ended by closing its
+// window (WM_CLOSE, Alt+F4) with exit code 0 and the desktop's mode back.
+#include "core/numeric.h"
+#include "platform/common/picture_layout.h"
+#include "platform/common/picture_scale.h"
+#include "platform/win32/command_line.h"
+#include "platform/win32/win32_internal.h"
+#include "qor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qor::Aspect;
+using qor::PlayerSettings;
+using qor::ScaleFilter;
+using qor::Size;
+
+constexpr int32_t SHOW_NORMAL = 1;
+constexpr const char* TITLE = "QOR 1.0";
+
+// --- Command-line words
+
+struct SplitCase {
+    const char* line;
+    std::vector<std::string> words;
+};
+
+TEST(Win32CommandLine, SplitsLikeTheRunTime) {
+    const SplitCase cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"--window --fps 0", {"--window", "--fps", "0"}},
+        {"  --scale\t2  ", {"--scale", "2"}},
+        {"--data-dir \"C:\\Program Files\\qor\"", {"--data-dir", "C:\\Program Files\\qor"}},
+        {"--data-dir \"C:\\demo dir\\\\\"", {"--data-dir", "C:\\demo dir\\"}},
+        {"a\\\\b c\\d", {"a\\\\b", "c\\d"}},
+        {"say\\\"what\\\" x", {"say\"what\"", "x"}},
+        {"\"\"", {""}},
+        {"\"a\"\"b\" c", {"a\"b", "c"}},
+        {"x\"y z\"w", {"xy zw"}},
+        {"\"unterminated quote", {"unterminated quote"}},
+    };
+    for (const SplitCase& c : cases) EXPECT_EQ(qor::split_command_line(c.line), c.words) << c.line;
+    EXPECT_TRUE(qor::split_command_line(nullptr).empty());
+}
+
+// --- The platform with the demo's own display code
+
+// Opens the platform with the settings and the display as the demo does;
+// closes both at the end.
+struct OpenDisplay {
+    HWND window = nullptr;
+    explicit OpenDisplay(const PlayerSettings& settings) {
+        qor::reset_program_state();
+        qor::platform = qor::win32_platform_open(settings);
+        window = reinterpret_cast<HWND>(qor::open_display(GetModuleHandleA(nullptr), SHOW_NORMAL));
+        pump();
+    }
+    ~OpenDisplay() {
+        qor::win32_platform_close();
+        qor::platform = &qor::headless_platform;
+    }
+    static void pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    Size client() const {
+        RECT r;
+        GetClientRect(window, &r);
+        return {r.right, r.bottom};
+    }
+};
+
+PlayerSettings settings_of(bool fullscreen, int32_t scale, Aspect aspect, ScaleFilter filter) {
+    PlayerSettings s;
+    s.fullscreen = fullscreen;
+    s.window_scale = scale;
+    s.aspect = aspect;
+    s.filter = filter;
+    s.fps = 0;
+    return s;
+}
+
+Size desktop_mode() {
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    return {int32_t(mode.dmPelsWidth), int32_t(mode.dmPelsHeight)};
+}
+
+Size monitor_size() {
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// Whether the system takes any of the demo's six modes (asked, not set).
+bool system_takes_a_mode() {
+    for (const qor::DisplayAttempt& a : qor::display_attempt) {
+        DEVMODEA mode = {};
+        mode.dmSize = sizeof mode;
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        mode.dmBitsPerPel = DWORD(a.bits_per_pixel);
+        mode.dmPelsWidth = DWORD(a.width);
+        mode.dmPelsHeight = DWORD(a.height);
+        if (ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL) return true;
+    }
+    return false;
+}
+
+TEST(Win32Display, SixRefusalsTakeTheDesktopWindowAndTheDesktopKeepsItsMode) {
+    const Size before = desktop_mode();
+    {
+        OpenDisplay d(settings_of(true, 0, Aspect::Crt4x3, ScaleFilter::Auto));
+        ASSERT_NE(d.window, nullptr);
+        const qor::Win32DisplayState s = qor::win32_display_state();
+        if (system_takes_a_mode()) {
+            EXPECT_TRUE(s.mode_changed);
+            EXPECT_FALSE(s.fallback);
+        } else {
+            // Refused six times: the demo still runs, at the last mode's scale,
+            // in a borderless window over the whole desktop.
+            EXPECT_FALSE(s.mode_changed);
+            EXPECT_TRUE(s.fallback);
+            EXPECT_FLOAT_EQ(qor::display_scale, 2.5f);
+            EXPECT_EQ(s.canvas_w, 800);
+            EXPECT_EQ(s.canvas_h, 500);
+            EXPECT_EQ(desktop_mode(), before);
+        }
+        EXPECT_TRUE(s.fullscreen);
+        EXPECT_TRUE(IsWindowVisible(d.window));
+        EXPECT_EQ(GetWindowLongPtrA(d.window, GWL_STYLE) & WS_CAPTION, 0);
+        EXPECT_EQ(d.client(), monitor_size());
+    }
+    EXPECT_EQ(desktop_mode(), before);
+    EXPECT_FALSE(IsWindow(static_cast<HWND>(qor::win32_display_state().window)));
+}
+
+TEST(Win32Display, AWindowTakesTheFirstModeWithoutChangingTheDesktop) {
+    const Size before = desktop_mode();
+    OpenDisplay d(settings_of(false, 2, Aspect::Crt4x3, ScaleFilter::Auto));
+    ASSERT_NE(d.window, nullptr);
+    const qor::Win32DisplayState s = qor::win32_display_state();
+    EXPECT_FALSE(s.mode_changed);
+    EXPECT_FALSE(s.fallback);
+    EXPECT_FLOAT_EQ(qor::display_scale, 1.0f);
+    EXPECT_EQ(d.client(), qor::window_size({320, 200}, 2, Aspect::Crt4x3));
+    EXPECT_NE(GetWindowLongPtrA(d.window, GWL_STYLE) & WS_CAPTION, 0);
+    EXPECT_EQ(desktop_mode(), before);
+}
+
+TEST(Win32Display, AltEnterSwitchesBetweenFullScreenAndAWindow) {
+    OpenDisplay d(settings_of(true, 1, Aspect::Square16x10, ScaleFilter::Auto));
+    ASSERT_NE(d.window, nullptr);
+    constexpr LPARAM ALT_DOWN = LPARAM(1) << 29;
+    const Size full = d.client();
+    SendMessageA(d.window, WM_SYSKEYDOWN, VK_RETURN, ALT_DOWN);
+    EXPECT_FALSE(qor::win32_display_state().fullscreen);
+    EXPECT_FALSE(qor::win32_display_state().mode_changed);
+    EXPECT_NE(GetWindowLongPtrA(d.window, GWL_STYLE) & WS_CAPTION, 0);
+    const qor::Win32DisplayState s = qor::win32_display_state();
+    EXPECT_EQ(d.client(), qor::window_size({s.canvas_w, s.canvas_h}, 1, Aspect::Square16x10));
+    SendMessageA(d.window, WM_SYSKEYDOWN, VK_RETURN, ALT_DOWN);
+    EXPECT_TRUE(qor::win32_display_state().fullscreen);
+    EXPECT_EQ(GetWindowLongPtrA(d.window, GWL_STYLE) & WS_CAPTION, 0);
+    EXPECT_EQ(d.client(), full);
+}
+
+// --- The picture as the window shows it
+
+// The window's client area, read back as 0x00RRGGBB words.
+std::vector<uint32_t> read_window(HWND window, Size size) {
+    std::vector<uint32_t> pixels(size_t(size.w) * size_t(size.h));
+    HDC dc = GetDC(window);
+    HDC memory = CreateCompatibleDC(dc);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.w;
+    info.bmiHeader.biHeight = -size.h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, size.w, size.h, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    const uint32_t* words = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = words[i] & 0x00FFFFFFu;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
+// Four quadrants of distinct colours: where each lands shows the placement.
+std::vector<uint32_t> quadrants() {
+    std::vector<uint32_t> p(64000);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 320; ++x)
+            p[size_t(y * 320 + x)] =
+                y < 100 ? (x < 160 ? 0xFF0000u : 0x00FF00u) : (x < 160 ? 0x0000FFu : 0xFFFFFFu);
+    return p;
+}
+
+struct PictureCase {
+    const char* what;
+    bool fullscreen;
+    int32_t scale;
+    Aspect aspect;
+    ScaleFilter filter;
+};
+
+TEST(Win32Present, TheWindowShowsTheScaledPictureInItsBoxAndBlackAround) {
+    const PictureCase cases[] = {
+        {"window x2, 16:10, nearest", false, 2, Aspect::Square16x10, ScaleFilter::Nearest},
+        {"window x2, 4:3, sharp", false, 2, Aspect::Crt4x3, ScaleFilter::Sharp},
+        {"full screen, 4:3, sharp", true, 0, Aspect::Crt4x3, ScaleFilter::Auto},
+        {"full screen, 16:10, linear", true, 0, Aspect::Square16x10, ScaleFilter::Linear},
+    };
+    const std::vector<uint32_t> frame = quadrants();
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenDisplay d(settings_of(c.fullscreen, c.scale, c.aspect, c.filter));
+        ASSERT_NE(d.window, nullptr);
+        qor::window_dc =
+            qor::platform->window_surface(reinterpret_cast<qor::WindowHandle>(d.window));
+        qor::bitmap_info = {40, 320, -200, 1, 32, 0, 0, 15, 15, 0, 0};
+        qor::present_screen(frame.data());
+        const Size out = d.client();
+        const qor::Win32DisplayState s = qor::win32_display_state();
+        const qor::PresentPlan plan =
+            qor::plan_presentation(out, {s.canvas_w, s.canvas_h},
+                                   {qor::trunc_to_int32(320.0 * qor::display_scale),
+                                    qor::trunc_to_int32(200.0 * qor::display_scale)},
+                                   {320, 200}, c.aspect, c.filter, 0);
+        const std::vector<uint32_t> shown = read_window(d.window, out);
+        // The box holds exactly the scaled picture, and the rest is black.
+        const qor::Rect& b = plan.box;
+        qor::PictureScaler scaler;
+        qor::scaler_prepare(&scaler, plan, {320, 200});
+        std::vector<uint32_t> box(size_t(b.w) * size_t(b.h));
+        qor::scale_to_box_plain(scaler, frame.data(), box.data(), b.w);
+        int64_t wrong_inside = 0, wrong_outside = 0;
+        for (int32_t y = 0; y < out.h; ++y)
+            for (int32_t x = 0; x < out.w; ++x) {
+                const uint32_t got = shown[size_t(y) * size_t(out.w) + size_t(x)];
+                const bool inside = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+                if (inside && got != box[size_t(y - b.y) * size_t(b.w) + size_t(x - b.x)])
+                    ++wrong_inside;
+                if (!inside && got != 0) ++wrong_outside;
+            }
+        EXPECT_EQ(wrong_inside, 0) << "box " << b.w << "x" << b.h << " at " << b.x << "," << b.y;
+        EXPECT_EQ(wrong_outside, 0);
+        // Each quadrant's colour lands in its quarter of the box.
+        EXPECT_EQ(box[size_t(b.h / 4) * size_t(b.w) + size_t(b.w / 4)], 0xFF0000u);
+        EXPECT_EQ(box[size_t(3 * b.h / 4) * size_t(b.w) + size_t(3 * b.w / 4)], 0xFFFFFFu);
+    }
+}
+
+// --- Music
+
+TEST(Win32Music, TheSoundtrackOpensPlaysAndStops) {
+    qor::MusicPlayer player = nullptr;
+    qor::win32_player_new(&player, nullptr);
+    qor::win32_control_message_send(player, qor::PLAYER_OPEN_FILE, qor::SOUNDTRACK_PATH);
+    EXPECT_EQ(qor::win32_music_mode(player), "stopped");
+    qor::win32_control_message_send(player, qor::PLAYER_PLAY, nullptr);
+    EXPECT_EQ(qor::win32_music_mode(player), "playing");
+    qor::win32_control_message_send(player, qor::PLAYER_STOP, nullptr);
+    EXPECT_EQ(qor::win32_music_mode(player), "stopped");
+    // Played again from the start.
+    qor::win32_control_message_send(player, qor::PLAYER_PLAY, nullptr);
+    EXPECT_EQ(qor::win32_music_mode(player), "playing");
+    qor::win32_player_delete(player);
+}
+
+TEST(Win32Music, AFileThatCannotPlayGivesAWarningAndSilence) {
+    const char* paths[] = {"data\\zik\\missing.mp3", "data\\back\\loading.tga",
+                           "data\\zik\\a\" type waveaudio alias x.mp3"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        qor::MusicPlayer player = nullptr;
+        qor::win32_player_new(&player, nullptr);
+        testing::internal::CaptureStderr();
+        qor::win32_control_message_send(player, qor::PLAYER_OPEN_FILE, path);
+        qor::win32_control_message_send(player, qor::PLAYER_PLAY, nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("playing without music"), std::string::npos) << said;
+        EXPECT_EQ(qor::win32_music_mode(player), "");
+        qor::win32_control_message_send(player, qor::PLAYER_STOP, nullptr);
+        qor::win32_player_delete(player);
+    }
+}
+
+// --- The whole program, ended through the system
+
+struct CloseRequest {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+};
+
+// The Win32 table with a presentation that counts frames and, at the 30th
+// (the loading picture and the first frames of the timeline shown), posts
+// the close request to the window as the system would.
+struct ClosingPlatform {
+    const qor::Platform* base = nullptr;
+    qor::Platform table{};
+    CloseRequest request{};
+    int32_t presented = 0;
+};
+ClosingPlatform closing;
+
+void present_then_close(qor::DeviceContext surface, int32_t dst_width, int32_t dst_height,
+                        int32_t src_width, int32_t src_height, const uint32_t* pixels,
+                        const qor::BitmapInfo* info) {
+    closing.base->stretch_to_surface(surface, dst_width, dst_height, src_width, src_height, pixels,
+                                     info);
+    if (++closing.presented == 30)
+        PostMessageA(static_cast<HWND>(qor::win32_display_state().window), closing.request.message,
+                     closing.request.wparam, closing.request.lparam);
+}
+
+struct CloseCase {
+    const char* what;
+    CloseRequest request;
+};
+
+TEST(Win32Program, ClosingTheWindowEndsWithExitCodeZero) {
+    const CloseCase cases[] = {
+        {"WM_CLOSE", {WM_CLOSE, 0, 0}},
+        {"Alt+F4", {WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29}},
+    };
+    const Size before = desktop_mode();
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        qor::reset_program_state();
+        closing = ClosingPlatform{};
+        closing.base =
+            qor::win32_platform_open(settings_of(true, 0, Aspect::Crt4x3, ScaleFilter::Auto));
+        closing.table = *closing.base;
+        closing.table.stretch_to_surface = present_then_close;
+        closing.request = c.request;
+        qor::platform = &closing.table;
+        EXPECT_EQ(qor::run_program(GetModuleHandleA(nullptr), SHOW_NORMAL), 0);
+        // Ended by the close, a few frames after it was posted, long before
+        // the timeline's end.
+        EXPECT_GE(closing.presented, 30);
+        EXPECT_LT(closing.presented, 100);
+        EXPECT_LT(qor::scene_index, qor::TIMELINE_LENGTH);
+        EXPECT_FALSE(qor::win32_display_state().mode_changed);
+        EXPECT_FALSE(IsWindowVisible(FindWindowA(TITLE, TITLE)));
+        qor::win32_platform_close();
+        qor::platform = &qor::headless_platform;
+        EXPECT_EQ(desktop_mode(), before);
+    }
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# qor.exe and the Win32 platform's tests under Wine on a virtual X server
+# (Xvfb, 1024x768), run from the host build folder that holds data/:
+#  1. the platform's unit tests (test_win32.exe);
+#  2. --headless gives the same frames as on Linux (the golden record);
+#  3. --help with its output redirected prints the usage and exits 0;
+#     --capture, not built into qor.exe, says so and exits 2;
+#  4. --window --fps 0 shows the picture (a screenshot of the X server is not
+#     black and has colours), opens the soundtrack without a warning, plays
+#     the whole demo to its end and exits 0;
+#  5. full screen (six modes refused: the desktop-size window), closed
+#     through the X server as a window manager closes it: exit 0.
+# Wine's prefix and home live in WORK (the Windows build folder), never in
+# the user's; ALSA's null device stands in for a sound card, so MCI plays.
+# Usage: wine_tests.sh QOR_EXE TEST_EXE X_WINDOW GOLDEN WORK
+set -euo pipefail
+qor=$1 tests=$2 x_window=$3 golden=$4 work=$5
+title="QOR 1.0"
+logs=$(mktemp -d)
+xvfb=""
+demo=""
+
+cleanup() {
+  [ -n "$demo" ] && kill "$demo" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -rf "$logs"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "wine_tests: $*" >&2
+  for f in "$logs"/*.log; do [ -f "$f" ] && { echo "--- $f" >&2; grep -v '^ALSA lib' "$f" >&2; }; done
+  exit 1
+}
+
+[ -d data ] || fail "no data/ in $(pwd): the host build generates it"
+
+export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installers asked for when the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME="$work/wine-home"
+mkdir -p "$HOME"
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$HOME/.asoundrc"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$logs/display" 2>"$logs/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$logs/display" ] && break; sleep 0.1; done
+[ -s "$logs/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$logs/display")"
+wineboot -i >"$logs/wineboot.log" 2>&1 || fail "wineboot failed"
+wineserver -w
+
+# Waits up to $2 seconds for process $1 and checks that it ended with 0.
+expect_exit_0() {
+  local pid=$1 seconds=$2 status=0
+  for _ in $(seq $((seconds * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "qor.exe still runs after $seconds s"
+  wait "$pid" || status=$?
+  demo=""
+  [ "$status" -eq 0 ] || fail "qor.exe ended with $status, not 0"
+}
+
+# 1.
+wine "$tests" >"$logs/unit.log" 2>&1 || fail "test_win32.exe failed"
+
+# 2. The Windows run-time writes text lines with CR LF.
+wine "$qor" --headless 2>"$logs/headless.log" | tr -d '\r' >"$logs/headless.txt" ||
+  fail "--headless failed"
+diff -u "$golden" "$logs/headless.txt" >"$logs/headless-diff.log" ||
+  fail "--headless differs from $golden"
+
+# 3.
+wine "$qor" --help 2>"$logs/help.log" | tr -d '\r' >"$logs/help.txt" || fail "--help failed"
+grep -q -- '--window' "$logs/help.txt" || fail "--help printed no usage"
+status=0
+wine "$qor" --capture demo.mp4 >"$logs/capture.log" 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -q 'not built into qor.exe' "$logs/capture.log" ||
+  fail "--capture ended with $status without saying it is not built in"
+
+# 4. The loading picture shows for two seconds right after the window maps.
+wine "$qor" --window --fps 0 >"$logs/window.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 60 || fail "no window"
+sleep 1
+read -r _ w h _ nonblack _ colours _ < <("$x_window" screen "$title" "$logs/shot.ppm") ||
+  fail "no screenshot of the window"
+[ "$nonblack" -ge 500 ] && [ "$colours" -ge 16 ] ||
+  fail "the ${w}x${h} window shows no picture ($nonblack/1000 not black, $colours colours)"
+expect_exit_0 "$demo" 600
+if grep -q 'playing without music' "$logs/window.log"; then fail "the soundtrack did not play"; fi
+
+# 5.
+wine "$qor" >"$logs/full.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 60 || fail "no full-screen window"
+sleep 3
+read -r _ w h _ < <("$x_window" screen "$title" "$logs/full.ppm") || fail "no screenshot"
+[ "$w" -eq 1024 ] && [ "$h" -eq 768 ] || fail "the full-screen window is ${w}x${h}, not 1024x768"
+"$x_window" close "$title" || fail "cannot close the window"
+expect_exit_0 "$demo" 30
+echo "wine_tests: passed"

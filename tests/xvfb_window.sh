@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real program's window on a small and a large X screen (Xvfb 800x600 and
+# 3840x2160, no window manager), run from the build folder that holds data/:
+# --window takes the largest whole-number scale that fits the screen, and a
+# --scale that asks for more is cut down to it with a note on stderr; the
+# window lies within the screen. Each run ends with Escape, which closes the
+# window as the window manager's close does: exit 0, soon.
+# Usage: xvfb_window.sh QOR X_WINDOW
+set -euo pipefail
+qor=$1
+x_window=$2
+title="QOR 1.0"
+work=$(mktemp -d)
+xvfb=""
+demo=""
+
+cleanup() {
+  [ -n "$demo" ] && kill "$demo" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "xvfb_window: $*" >&2
+  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
+  exit 1
+}
+
+[ -d data ] || fail "no data/ in $(pwd): the build generates it"
+export SDL_AUDIODRIVER=dummy
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" # X and GL libraries' own
+
+start_screen() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# check SCREEN ARGS WANT_W WANT_H NOTE: the window of `qor ARGS` on SCREEN.
+check() {
+  local screen=$1 args=$2 want_w=$3 want_h=$4 note=$5 x y w h sw sh status=0
+  local log="$work/run.log"
+  # shellcheck disable=SC2086
+  "$qor" $args >"$log" 2>&1 &
+  demo=$!
+  "$x_window" wait "$title" 60 || fail "$screen $args: no window"
+  sleep 0.5 # the window is placed once shown
+  read -r _ x y _ w h _ sw sh < <("$x_window" place "$title") || fail "no place of the window"
+  [ "$w" -eq "$want_w" ] && [ "$h" -eq "$want_h" ] ||
+    fail "$screen $args: the window is ${w}x${h}, not ${want_w}x${want_h}"
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ] ||
+    fail "$screen $args: the window at ($x, $y) ${w}x${h} leaves the ${sw}x${sh} screen"
+  "$x_window" key "$title" Escape || fail "cannot type Escape"
+  for _ in $(seq 100); do kill -0 "$demo" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$demo" 2>/dev/null && fail "$screen $args: Escape did not end qor within 10 s"
+  wait "$demo" || status=$?
+  demo=""
+  [ "$status" -eq 0 ] || fail "$screen $args: qor ended with $status after Escape, not 0"
+  if [ -n "$note" ]; then
+    grep -q -- "$note" "$log" || fail "$screen $args: no note '$note' on stderr"
+  fi
+  echo "xvfb_window: $screen qor $args: ${w}x${h} at ($x, $y), closed by Escape"
+}
+
+start_screen 800x600
+check 800x600 "--window" 640 480 ""
+check 800x600 "--window --scale 10" 640 480 "using --scale 2"
+start_screen 3840x2160
+check 3840x2160 "--window" 2880 2160 ""
+check 3840x2160 "--window --scale 10" 2880 2160 "using --scale 9"
