@@ -12,7 +12,7 @@
 # twice gives the same archives.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh help2man dpkg-dev zip lintian desktop-file-utils
 source scripts/lib-archive.sh
 
 version=$(sed -n 's/^project(qor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
