@@ -192,6 +192,15 @@ FILLER(TEXTURED);
 FILLER(TEXTURED_KEYED);
 FILLER(TEXTURED_LIT);
 
+// The same triangles through the reference scan (edges walked into tables).
+void filler_row_tables(benchmark::State& state, FillerKind kind, int32_t size) {
+    qor::scan_by_tables = true;
+    filler_row(state, kind, size);
+    qor::scan_by_tables = false;
+}
+BENCHMARK_CAPTURE(filler_row_tables, TEXTURED_5px, TEXTURED, 5);
+BENCHMARK_CAPTURE(filler_row_tables, TEXTURED_40px, TEXTURED, 40);
+
 // --- render_mesh on the demo's meshes, at the load scales of their scenes, in
 // the point and fill modes the scenes draw them with.
 

@@ -7,22 +7,10 @@
 # emcmake cmake in build-web-cmake/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 
-packages=(emscripten node-acorn nodejs chromium)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-command -v npm > /dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "qor build-web: installing ${missing[*]}" >&2
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "${missing[@]}"
-fi
+extra=(emscripten node-acorn nodejs chromium)
+command -v npm > /dev/null || extra+=(npm)
+bash scripts/setup.sh "${extra[@]}"
 
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6

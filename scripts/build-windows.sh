@@ -10,24 +10,10 @@
 # Run as root or with sudo available.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 
-packages=(
-  g++-mingw-w64-x86-64 wine64 wine xvfb zip unzip libgtest-dev
-  gstreamer1.0-plugins-good gstreamer1.0-libav
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "build-windows: installing ${missing[*]}" >&2
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "${missing[@]}"
-fi
+extra=(g++-mingw-w64-x86-64 wine64 wine xvfb zip unzip libgtest-dev
+       gstreamer1.0-plugins-good gstreamer1.0-libav)
+bash scripts/setup.sh "${extra[@]}"
 
 jobs=$(nproc)
 # The data is the same on every platform: the host build paints and renders it.

@@ -10,34 +10,20 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 [ -x "$build/qor" ] && [ -d "$build/data" ] || { echo "check-realtime: no qor and data/ in $build" >&2; exit 1; }
-work=$(mktemp -d)
-xvfb=""
-cleanup() {
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export SDL_AUDIODRIVER=dummy
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+name=check-realtime
+source "$(dirname "$0")/../tests/xvfb_lib.sh"
 
 # run NAME [taskset -c CORE]: one whole run; prints "NAME wall W cpu C".
 run() {
-  local name=$1; shift
-  rm -f "$work/display"
-  "$@" Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { echo "check-realtime: Xvfb did not start" >&2; exit 1; }
+  local run_name=$1
+  shift
+  start_xvfb 1920x1080 "$@"
   local TIMEFORMAT="%R %U %S" times
-  times=$( { time (cd "$build" && DISPLAY=":$(head -n1 "$work/display")" "$@" ./qor \
-                    >"$work/$name.log" 2>&1) ; } 2>&1 )
-  kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; xvfb=""
+  times=$( { time (cd "$build" && "$@" ./qor >"$work/$run_name.log" 2>&1) ; } 2>&1 )
+  stop_xvfb
   read -r wall user sys <<<"$times"
-  echo "$name wall $wall cpu $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"
-  sed "s/^/  $name: /" "$work/$name.log"
+  echo "$run_name wall $wall cpu $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"
+  sed "s/^/  $run_name: /" "$work/$run_name.log"
 }
 
 core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and playing qor need.
-# Idempotent: asks apt only for what is missing. Run as root or with sudo.
+# Installs the Debian packages that building, testing and playing qor need,
+# and the extra packages named as arguments (the Windows and web builds name
+# theirs). Idempotent: asks apt only for what is missing. Run as root or with
+# sudo.
+#   setup.sh [PACKAGE ...]
 set -euo pipefail
 
 packages=(
@@ -13,6 +16,8 @@ packages=(
   xvfb xauth x11-utils libx11-dev
   clang libclang-rt-14-dev
 )
+
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,40 +14,11 @@ set -euo pipefail
 qor=$1
 x_window=$2
 title="QOR 1.0"
-work=$(mktemp -d)
-xvfb=""
-demo=""
-
-cleanup() {
-  [ -n "$demo" ] && kill "$demo" 2>/dev/null || true
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "sdl_smoke: $*" >&2
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+name=sdl_smoke
+source "$(dirname "$0")/xvfb_lib.sh"
 
 [ -d data ] || fail "no data/ in $(pwd): the build generates it"
-
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export SDL_AUDIODRIVER=dummy
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-# In a sanitizer build the X, GL and D-Bus libraries leave allocations at exit
-# that are not the program's (some in drivers unloaded by then, which no
-# suppression can name); test_sdl checks the platform's own code for leaks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+start_xvfb 1280x800
 
 # Waits up to $2 seconds for process $1 and checks that it ended with 0.
 expect_exit_0() {

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -291,6 +292,101 @@ TEST_F(Scan, AnyCoordinatesStayInsideTheBuffers) {
         qor::fill_textured_lit_z(target.data(), depth.data(), t[0].x, t[0].y, k[0], k[1], k[2],
                                  t[1].x, t[1].y, k[3], k[4], k[5], t[2].x, t[2].y, k[6], k[7], k[8],
                                  texture.data(), 0xFFFFFFFF);
+    }
+}
+
+// ------------------------------------------- the row form against the tables
+
+// One corner with every value a filler takes.
+struct Corner5 {
+    int32_t x, y, z, u, v;
+};
+using Tri5 = std::array<Corner5, 3>;
+
+// z - n, wrapping like the fillers' own arithmetic.
+int32_t nearer(int32_t z, uint32_t n) {
+    return int32_t(uint32_t(z) - n);
+}
+
+// Draws t with all six fillers, one after another, into one target and depth
+// buffer, over a noisy start (the same every time) so that depth tests pass
+// and fail, in the given scan form; returns target then depth words.
+std::pair<std::vector<uint32_t>, std::vector<int32_t>> draw_all(const Tri5& t, bool tables) {
+    static const auto start = [] {
+        std::mt19937 rng(77);
+        std::vector<uint32_t> target(qor::SCREEN_WORDS), texture(qor::TEXTURE_WORDS);
+        std::vector<int32_t> depth(qor::SCREEN_WORDS);
+        for (uint32_t& w : target) w = rng() & 0xFFFFFF;
+        for (uint32_t& w : texture) w = rng() % 4 == 0 ? 0 : rng() & 0xFFFFFF;
+        for (int32_t& d : depth) d = int32_t(rng() % 3000u) << 16;
+        return std::tuple{target, depth, texture};
+    }();
+    std::vector<uint32_t> target = std::get<0>(start);
+    std::vector<int32_t> depth = std::get<1>(start);
+    const std::vector<uint32_t>& texture = std::get<2>(start);
+    const bool saved = qor::scan_by_tables;
+    qor::scan_by_tables = tables;
+    uint32_t* s = target.data();
+    int32_t* d = depth.data();
+    const Corner5 &a = t[0], &b = t[1], &c = t[2];
+    qor::fill_flat(s, a.x, a.y, b.x, b.y, c.x, c.y, 0x123456);
+    qor::fill_blend(s, a.x, a.y, b.x, b.y, c.x, c.y, 0x80FF01);
+    qor::fill_flat_z(s, d, a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, 0x654321);
+    qor::fill_textured_z(s, d, a.x, a.y, a.z, a.u, a.v, b.x, b.y, b.z, b.u, b.v, c.x, c.y, c.z, c.u,
+                         c.v, texture.data());
+    qor::fill_textured_keyed_z(s, d, a.x, a.y, nearer(a.z, 7), a.u, a.v, b.x, b.y, nearer(b.z, 7),
+                               b.u, b.v, c.x, c.y, nearer(c.z, 7), c.u, c.v, texture.data());
+    qor::fill_textured_lit_z(s, d, a.x, a.y, nearer(a.z, 9), a.v, a.u, b.x, b.y, nearer(b.z, 9),
+                             b.v, b.u, c.x, c.y, nearer(c.z, 9), c.v, c.u, texture.data(),
+                             0x402010);
+    qor::scan_by_tables = saved;
+    return {target, depth};
+}
+
+TEST_F(Raster, RowFormDrawsExactlyWhatTheEdgeTablesDraw) {
+    constexpr int32_t MIN = INT32_MIN, MAX = INT32_MAX;
+    std::vector<Tri5> cases = {
+        {{{10, 10, 1000, 0, 0}, {14, 12, 1100, 9, 3}, {11, 14, 900, 4, 250}}}, // small
+        {{{5, 5, 1000, 0, 0}, {9, 5, 1000, 255, 0}, {5, 9, 1000, 0, 255}}},    // flat top
+        {{{5, 9, 1000, 0, 0}, {9, 9, 1000, 255, 0}, {7, 5, 1000, 0, 255}}},    // flat bottom
+        {{{0, 0, 1000, 0, 0}, {319, 199, 2000, 255, 255}, {0, 199, 500, 0, 255}}},
+        {{{-50, -80, 1000, 0, 0}, {400, 100, 3000, 255, 9}, {100, 300, 700, 30, 255}}},
+        {{{10, 10, 1000, 0, 0}, {20, 20, 1000, 5, 5}, {30, 30, 1000, 9, 9}}}, // collinear
+        {{{10, 10, 1000, 0, 0}, {60, 10, 1000, 5, 5}, {30, 10, 1000, 9, 9}}}, // one row
+        {{{10, 10, 1000, 0, 0}, {10, 10, 1000, 0, 0}, {10, 10, 1000, 0, 0}}}, // one point
+        {{{10, 195, 1000, 0, 0}, {300, 250, 1000, 99, 0}, {20, 240, 1000, 0, 99}}},
+        {{{-10, -30, 1000, 0, 0}, {-5, 80, 1000, 9, 0}, {-40, 60, 1000, 0, 9}}}, // left of 0
+        {{{300, 10, 1000, 0, 0}, {330, 80, 1000, 9, 0}, {318, 60, 1000, 0, 9}}}, // 319 edge
+        {{{50, 20, 499, 0, 0}, {90, 60, 501, 255, 0}, {30, 70, 500, 0, 255}}},   // near plane
+        {{{50, 20, 400, 0, 0}, {90, 60, 450, 255, 0}, {30, 70, 499, 0, 255}}},   // all nearer
+        {{{50, 20, -40000, 0, 0}, {90, 60, 40000, 9, 0}, {30, 70, 1000, 0, 9}}}, // wrapping z
+        {{{MIN, MIN, 1000, 0, 0}, {MAX, MAX, 2000, 255, 255}, {0, MAX, 1000, 0, 255}}},
+        {{{MAX, MIN, MAX, MIN, MAX}, {MIN, 50, MIN, MAX, MIN}, {160, MAX, 0, 0, 0}}},
+        {{{160, -2000000000, 1000, 0, 0}, {170, 2000000000, 1000, 255, 0}, {0, 100, 9, 0, 255}}},
+        {{{100, 0, 1000, -70000, 300}, {200, 199, 1000, 70000, -300}, {10, 150, 800, 0, 0}}},
+    };
+    std::mt19937 rng(1313);
+    auto in = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int i = 0; i < 400; ++i) {
+        // Mostly the meshes' few-pixel triangles, some large, some anywhere.
+        const int32_t reach = i % 4 == 0 ? 400 : i % 4 == 1 ? MAX : 5;
+        const int32_t cx = in(-20, 340), cy = in(-20, 220);
+        Tri5 t;
+        for (Corner5& k : t) {
+            const auto near = [&](int32_t c) {
+                return reach == MAX ? in(MIN, MAX) : int32_t(int64_t(c) + in(-reach, reach));
+            };
+            k = {near(cx), near(cy), in(300, 3000), in(-300, 600), in(-300, 600)};
+        }
+        cases.push_back(t);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto rows = draw_all(cases[i], false);
+        const auto tables = draw_all(cases[i], true);
+        ASSERT_EQ(rows.first, tables.first) << "case " << i;
+        ASSERT_EQ(rows.second, tables.second) << "case " << i;
     }
 }
 

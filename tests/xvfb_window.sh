@@ -10,43 +10,10 @@ set -euo pipefail
 qor=$1
 x_window=$2
 title="QOR 1.0"
-work=$(mktemp -d)
-xvfb=""
-demo=""
-
-cleanup() {
-  [ -n "$demo" ] && kill "$demo" 2>/dev/null || true
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "xvfb_window: $*" >&2
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
-  exit 1
-}
+name=xvfb_window
+source "$(dirname "$0")/xvfb_lib.sh"
 
 [ -d data ] || fail "no data/ in $(pwd): the build generates it"
-export SDL_AUDIODRIVER=dummy
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" # X and GL libraries' own
-
-start_screen() {
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb"
-    wait "$xvfb" 2>/dev/null || true
-  fi
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
-}
 
 # check SCREEN ARGS WANT_W WANT_H NOTE: the window of `qor ARGS` on SCREEN.
 check() {
@@ -74,9 +41,9 @@ check() {
   echo "xvfb_window: $screen qor $args: ${w}x${h} at ($x, $y), closed by Escape"
 }
 
-start_screen 800x600
+start_xvfb 800x600
 check 800x600 "--window" 640 480 ""
 check 800x600 "--window --scale 10" 640 480 "using --scale 2"
-start_screen 3840x2160
+start_xvfb 3840x2160
 check 3840x2160 "--window" 2880 2160 ""
 check 3840x2160 "--window --scale 10" 2880 2160 "using --scale 9"

@@ -1,11 +1,16 @@
 // Triangle scan conversion and the six fillers built on it.
 //
-// One triangle goes through four steps: the row range, the walk of the edges
-// (a, b), (b, c), (c, a) into per-row tables of the two sides, the per-column
-// steps measured once on the middle row, and the row loop, which hands every
-// pixel of every span to the filler's per-pixel operation. The fillers differ
-// only in the values they carry down the edges (the column x; then depth z;
-// then texture column u and row v), their column limit and that operation.
+// One triangle goes through four steps: the row range, the set-up of the
+// edges (a, b), (b, c), (c, a) on the two sides, the per-column steps measured
+// once on the middle row, and the row loop, which hands every pixel of every
+// span to the filler's per-pixel operation. The fillers differ only in the
+// values they carry down the edges (the column x; then depth z; then texture
+// column u and row v), their column limit and that operation.
+//
+// An edge's value at a row is its value at its upper end plus the slope times
+// the rows below it, so each row takes its two sides' values straight from
+// the edges (the row form). The reference form walks the edges into per-row
+// tables instead, adding the slope row by row; both give the same words.
 //
 // All 16.16 arithmetic runs in uint32_t, so it wraps modulo 2^32; values are
 // reinterpreted as int32_t only for signed divisions and comparisons.
@@ -15,6 +20,8 @@
 #include <array>
 
 namespace qor {
+
+bool scan_by_tables = false;
 
 namespace {
 
@@ -100,14 +107,22 @@ template <int N> Fixed<N - 1> span_steps(int32_t first, int32_t last) {
     return step;
 }
 
-// The whole scan conversion of one triangle. Spans are clipped to columns
-// 0..column_end - 1, a span starting left of column 0 having its values
-// advanced by whole steps first, so every drawn pixel gets exactly the values
-// of the unclipped span. pixel(index, values) runs at each column left to
-// right, index = row * screen_width + column, values = z, u, v in 16.16.
+// One span: pixel(offset + column, values) for columns left..right - 1, the
+// values stepping by step after each. Always inlined: a call would pass the
+// values through memory, and reading them back whole stalls on every span.
+template <size_t M, class Pixel>
+[[gnu::always_inline]] inline void draw_span(int32_t offset, int32_t left, int32_t right,
+                                             Fixed<M> value, const Fixed<M>& step, Pixel pixel) {
+    for (int32_t column = left; column < right; ++column) {
+        pixel(offset + column, value);
+        for (size_t j = 0; j < M; ++j) value[j] += step[j];
+    }
+}
+
+// The reference form of scan_triangle: edges walked into the tables.
 template <int N, class Pixel>
-void scan_triangle(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c, int32_t column_end,
-                   Pixel pixel) {
+void scan_through_tables(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c,
+                         int32_t column_end, Pixel pixel) {
     int32_t first, last;
     if (!row_range(a.y, b.y, c.y, &first, &last)) return;
     walk_edge(a, b);
@@ -126,12 +141,118 @@ void scan_triangle(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c, i
             for (int j = 0; j < N - 1; ++j) value[j] -= step[j] * uint32_t(left);
             left = 0;
         }
-        const int32_t offset = row * screen_width;
-        for (int32_t column = left; column < right; ++column) {
-            pixel(offset + column, value);
-            for (int j = 0; j < N - 1; ++j) value[j] += step[j];
+        draw_span(row * screen_width, left, right, value, step, pixel);
+    }
+}
+
+// One edge of the row form: rows top..bottom (bottom at most 199) on its
+// side, value = start + slope * (row - top) in wrapping 16.16, exactly what
+// walk_edge leaves in the tables for those rows.
+template <int N> struct Edge {
+    int32_t top, bottom;
+    Fixed<N> start, slope;
+    int32_t column(int32_t row) const {
+        return int32_t(start[0] + slope[0] * (uint32_t(row) - uint32_t(top))) / 65536;
+    }
+    uint32_t value(int j, int32_t row) const {
+        return start[j] + slope[j] * (uint32_t(row) - uint32_t(top));
+    }
+    bool covers(int32_t row) const { return top <= row && row <= bottom; }
+};
+
+// Each side's edges in the order they would be walked last first: the first
+// one covering a row is the one whose value the tables would hold. A side has
+// one or two edges (the three edges' rows sum to zero), and together they
+// cover every row of the triangle.
+template <int N> struct Sides {
+    Edge<N> edge[2][2];
+    int count[2] = {0, 0};
+    const Edge<N>& at(int side, int32_t row) const {
+        return count[side] == 2 && !edge[side][0].covers(row) ? edge[side][1] : edge[side][0];
+    }
+    // The first row after row where side's edge changes; INT32_MAX if none.
+    int32_t change_after(int side, int32_t row) const {
+        if (count[side] < 2) return INT32_MAX;
+        const Edge<N>&e = edge[side][0], &f = edge[side][1];
+        const int32_t change = e.top <= f.top ? e.bottom + 1 : e.top;
+        return change > row ? change : INT32_MAX;
+    }
+};
+
+// Walked in the order c-a, b-c, a-b so that each side's list starts with
+// the edge walked last.
+template <int N> void add_edge(Sides<N>& sides, const Corner<N>& p, const Corner<N>& q) {
+    if (p.y == q.y) return;
+    const int32_t rows = int32_t(uint32_t(q.y) - uint32_t(p.y));
+    const int side = p.y < q.y ? 0 : 1;
+    const Corner<N>& upper = side == 0 ? p : q;
+    const Corner<N>& lower = side == 0 ? q : p;
+    Edge<N>& e = sides.edge[side][sides.count[side]++];
+    e.top = upper.y;
+    e.bottom = std::min(lower.y, LAST_ROW);
+    for (int j = 0; j < N; ++j) {
+        e.slope[j] = divide(to_fixed(q.k[j]) - to_fixed(p.k[j]), rows);
+        e.start[j] = to_fixed(upper.k[j]);
+    }
+}
+
+// The row form of scan_triangle: the rows run in at most three pieces in
+// which neither side changes edge, each side's values stepping by its slopes.
+template <int N, class Pixel>
+void scan_by_rows(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c, int32_t column_end,
+                  Pixel pixel) {
+    int32_t first, last;
+    if (!row_range(a.y, b.y, c.y, &first, &last)) return;
+    Sides<N> sides;
+    add_edge(sides, c, a);
+    add_edge(sides, b, c);
+    add_edge(sides, a, b);
+    Fixed<N - 1> step{};
+    if constexpr (N > 1) {
+        const int32_t mid = (first + last) / 2;
+        const Edge<N>&e0 = sides.at(0, mid), &e1 = sides.at(1, mid);
+        const int32_t width = e1.column(mid) - e0.column(mid);
+        if (width != 0)
+            for (int j = 1; j < N; ++j)
+                step[j - 1] = divide(e1.value(j, mid) - e0.value(j, mid), width);
+    }
+    for (int32_t row = first; row <= last;) {
+        const int32_t end = std::min<int64_t>(
+            last, int64_t(std::min(sides.change_after(0, row), sides.change_after(1, row))) - 1);
+        const Edge<N>&e0 = sides.at(0, row), &e1 = sides.at(1, row);
+        Fixed<N> v0, v1;
+        for (int j = 0; j < N; ++j) v0[j] = e0.value(j, row), v1[j] = e1.value(j, row);
+        for (; row <= end; ++row) {
+            const int32_t p = int32_t(v0[0]) / 65536, q = int32_t(v1[0]) / 65536;
+            const bool from0 = p < q;
+            int32_t left = std::min(p, q);
+            const int32_t right = std::min(std::max(p, q), column_end);
+            if (left < right) {
+                Fixed<N - 1> value;
+                for (int j = 1; j < N; ++j) value[j - 1] = from0 ? v0[j] : v1[j];
+                if (left < 0) {
+                    for (int j = 0; j < N - 1; ++j) value[j] -= step[j] * uint32_t(left);
+                    left = 0;
+                }
+                draw_span(row * screen_width, left, right, value, step, pixel);
+            }
+            for (int j = 0; j < N; ++j) v0[j] += e0.slope[j], v1[j] += e1.slope[j];
         }
     }
+}
+
+// The whole scan conversion of one triangle. Spans are clipped to columns
+// 0..column_end - 1, a span starting left of column 0 having its values
+// advanced by whole steps first, so every drawn pixel gets exactly the values
+// of the unclipped span. pixel(index, values) runs at each column left to
+// right, index = row * screen_width + column, values = z, u, v in 16.16.
+template <int N, class Pixel>
+void scan_triangle(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c, int32_t column_end,
+                   Pixel pixel) {
+    if (scan_by_tables)
+        scan_through_tables(a, b, c, column_end, pixel);
+    else
+        scan_by_rows(a, b, c, column_end, pixel);
 }
 
 // Column limits (one past the last column drawn). fill_textured_z keeps its

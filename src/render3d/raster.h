@@ -63,6 +63,10 @@ constexpr int32_t FILL_ENV = int32_t(FillMode::Env);
 extern int32_t near_depth;
 // Direction in which the light travels, unit vector in camera space.
 extern Point3 light_dir;
+// False (the default): each row takes its span ends straight from the edges.
+// True: the edges are walked into per-row tables first, the reference form
+// the tests hold the other to. Both draw the same words.
+extern bool scan_by_tables;
 
 // Writes colour (all 32 bits) over every pixel of the triangle.
 void fill_flat(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,

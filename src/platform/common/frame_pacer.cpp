@@ -1,6 +1,7 @@
 #include "platform/common/frame_pacer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qor {
 
@@ -62,6 +63,14 @@ int64_t pacer_sleep(FramePacer* p, uint32_t ms, int64_t now_us) {
     p->slept_ms += ms;
     if (!paced(*p) || !p->started) return int64_t(ms) * 1000;
     return std::max<int64_t>(0, due_us(*p, p->frames) - now_us);
+}
+
+void pacer_note_stall(const PaceStep& step) {
+    if (step.dropped_us <= 0) return;
+    std::fprintf(stderr,
+                 "qor: the pictures stalled for %.1f s; they go on from here, that much behind "
+                 "the music\n",
+                 double(step.dropped_us) / 1e6);
 }
 
 } // namespace qor

@@ -46,6 +46,9 @@ struct PaceStep {
 int64_t pacer_clock_ms(FramePacer* pacer, int64_t now_us);
 // A frame is handed to the screen at now_us.
 PaceStep pacer_frame(FramePacer* pacer, int64_t now_us);
+// When step moved the schedule on after a stall (dropped_us > 0), says so
+// on stderr, in the same words on every platform.
+void pacer_note_stall(const PaceStep& step);
 // The program sleeps ms at now_us; returns how long to sleep on the wall
 // clock: until the paced time after the sleep, so a late frame sleeps less.
 int64_t pacer_sleep(FramePacer* pacer, uint32_t ms, int64_t now_us);

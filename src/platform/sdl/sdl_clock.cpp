@@ -3,7 +3,6 @@
 #include "platform/common/frame_pacer.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace qor {
@@ -42,11 +41,7 @@ void sdl_sleep_ms(uint32_t milliseconds) {
 int64_t clock_frame_due() {
     const int64_t now = now_us();
     const PaceStep step = pacer_frame(&pacer, now);
-    if (step.dropped_us > 0)
-        std::fprintf(stderr,
-                     "qor: the pictures stalled for %.1f s; they go on from here, that much "
-                     "behind the music\n",
-                     double(step.dropped_us) / 1e6);
+    pacer_note_stall(step);
     return step.show ? now + step.wait_us : -1;
 }
 

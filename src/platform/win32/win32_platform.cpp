@@ -7,8 +7,6 @@
 
 #include "platform/common/frame_pacer.h"
 
-#include <cstdio>
-
 namespace qor {
 
 namespace {
@@ -89,11 +87,7 @@ void wait_microseconds(int64_t microseconds) {
 int64_t frame_due_microseconds() {
     const int64_t now = clock_microseconds();
     const PaceStep step = pacer_frame(&pacer, now);
-    if (step.dropped_us > 0)
-        std::fprintf(stderr,
-                     "qor: the pictures stalled for %.1f s; they go on from here, that much "
-                     "behind the music\n",
-                     double(step.dropped_us) / 1e6);
+    pacer_note_stall(step);
     return step.show ? now + step.wait_us : -1;
 }
 
