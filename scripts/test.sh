@@ -34,3 +34,8 @@ bash scripts/fuzz.sh
 bash scripts/test-windows.sh
 # The web page in headless Chromium (about a minute).
 bash scripts/test-web.sh
+# The release files as a user meets them: built by scripts/release.sh into
+# dist/, then the package installed and removed, the archive unpacked
+# elsewhere (about three minutes, most of it the video).
+bash scripts/release.sh
+bash tests/release/check_release.sh dist tests/golden/headless_60fps.txt
