@@ -57,6 +57,8 @@ From a command prompt, qor.exe --help lists the options, for example:
   qor.exe --fps 0             frames as fast as the machine draws them
   qor.exe --headless          the whole demo on a virtual clock, no window;
                               prints each timeline entry's frame count
+  qor.exe --capture demo.mp4  a video of the demo, through an ffmpeg.exe
+                              on PATH (or named with --ffmpeg PATH)
 Errors that stop the demo are shown in a message box.
 TEXT
 archive_zip "$stage" "$name" build-windows/qor-windows-x64.zip

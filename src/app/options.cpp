@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include "platform/capture/child_process.h"
 #include "qor_version.h"
 
 #include <cerrno>
@@ -155,7 +156,7 @@ void resolve_paths(Options* o, const std::string& base) {
         if (!path->empty() && std::filesystem::path(*path).is_relative())
             *path = (std::filesystem::path(base) / *path).string();
     // A program named without a folder is looked up on PATH.
-    if (c.ffmpeg.find('/') != std::string::npos && std::filesystem::path(c.ffmpeg).is_relative())
+    if (child_program_is_path(c.ffmpeg) && std::filesystem::path(c.ffmpeg).is_relative())
         c.ffmpeg = (std::filesystem::path(base) / c.ffmpeg).string();
 }
 

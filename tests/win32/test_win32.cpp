@@ -3,7 +3,10 @@
 // modes and the fallback, the picture read back from the window, Alt+Enter,
 // the MCI player on the real soundtrack, and the demo ended by closing its
 // window (WM_CLOSE, Alt+F4) with exit code 0 and the desktop's mode back.
+#include "app/interrupt.h"
 #include "core/numeric.h"
+#include "platform/capture/child_process.h"
+#include "platform/capture/output_file.h"
 #include "platform/common/picture_layout.h"
 #include "platform/common/picture_scale.h"
 #include "platform/win32/command_line.h"
@@ -12,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,43 @@ TEST(Win32CommandLine, SplitsLikeTheRunTime) {
     };
     for (const SplitCase& c : cases) EXPECT_EQ(qor::split_command_line(c.line), c.words) << c.line;
     EXPECT_TRUE(qor::split_command_line(nullptr).empty());
+}
+
+// Words that a file name or a filter graph may hold, as a child's command
+// line: each one read back whole, never split or merged with the next.
+const std::vector<std::string> AWKWARD_WORDS = {
+    "plain",
+    "",
+    "two words",
+    "tab\there",
+    "say \"hi\"",
+    "\"",
+    "C:\\Program Files\\x\\",
+    "C:\\dir\\",
+    "a\\\\b",
+    "back\\\"quote",
+    "\\\\\"",
+    "file:C:\\My Videos\\demo.mp4",
+    "[0:v]scale=w=1600:h=1200:flags=neighbor[v]",
+    "ends in a space ",
+};
+
+struct JoinCase {
+    std::vector<std::string> words;
+    const char* line;
+};
+
+TEST(Win32CommandLine, JoinQuotesOnlyWhatNeedsItAndSplitsBackWordForWord) {
+    const JoinCase cases[] = {
+        {{"ffmpeg", "-i", "pipe:0"}, "ffmpeg -i pipe:0"},
+        {{"a b", ""}, "\"a b\" \"\""},
+        {{"C:\\dir\\ x\\"}, "\"C:\\dir\\ x\\\\\""},
+        {{"x\\\"y"}, "\"x\\\\\\\"y\""},
+        {{"a\\b"}, "a\\b"},
+    };
+    for (const JoinCase& c : cases) EXPECT_EQ(qor::join_command_line(c.words), c.line);
+    EXPECT_EQ(qor::split_command_line(qor::join_command_line(AWKWARD_WORDS).c_str()),
+              AWKWARD_WORDS);
 }
 
 // --- The platform with the demo's own display code
@@ -362,6 +404,175 @@ TEST(Win32Program, ClosingTheWindowEndsWithExitCodeZero) {
         qor::platform = &qor::headless_platform;
         EXPECT_EQ(desktop_mode(), before);
     }
+}
+
+// --- The capture's child process and output file
+
+std::string read_text(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+std::string program_folder() {
+    char module[MAX_PATH + 1] = "";
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    return std::filesystem::path(module).parent_path().string();
+}
+
+// A fresh folder with a space in its name, removed at the end, holding a
+// copy of the fake ffmpeg as "fake ffmpeg.exe".
+struct ChildFolder {
+    std::filesystem::path dir;
+    std::string fake;
+    ChildFolder() {
+        dir = std::filesystem::temp_directory_path() /
+              ("qor child " + std::to_string(GetCurrentProcessId()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        fake = (dir / "fake ffmpeg.exe").string();
+        std::filesystem::copy_file(std::filesystem::path(program_folder()) / "fake_ffmpeg.exe",
+                                   fake);
+    }
+    ~ChildFolder() {
+        SetEnvironmentVariableA("FAKE_FFMPEG", nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+const char* never_stop() {
+    return nullptr;
+}
+
+const char* stop_now() {
+    return "stop";
+}
+
+TEST(Win32Child, ArgumentsArriveWholeAndTheStatusAndMessagesComeBack) {
+    ChildFolder folder;
+    const std::string out = (folder.dir / "echo.txt").string();
+    std::vector<std::string> args = {folder.fake, "--echo", out};
+    args.insert(args.end(), AWKWARD_WORDS.begin(), AWKWARD_WORDS.end());
+    qor::ChildProcess child;
+    std::string error, tail;
+    ASSERT_TRUE(qor::child_start(args, &child, &error)) << error;
+    // More than the pipe holds, so the writes wait for the child.
+    const std::vector<char> data(3 << 20, 'x');
+    ASSERT_TRUE(qor::child_write(&child, data.data(), data.size(), never_stop, &error)) << error;
+    EXPECT_EQ(qor::child_finish(&child, never_stop, &tail), 7);
+    EXPECT_EQ(tail, "echoed 3145728 bytes");
+    std::string expected = "bytes 3145728\n";
+    for (const std::string& word : AWKWARD_WORDS) expected += word + "\n";
+    EXPECT_EQ(read_text(out), expected);
+    EXPECT_EQ(child.pid, -1);
+    EXPECT_EQ(child.input, -1);
+    EXPECT_EQ(child.log, -1);
+}
+
+TEST(Win32Child, AChildThatStopsReadingFailsTheWriteWithItsStatusAndMessage) {
+    ChildFolder folder;
+    SetEnvironmentVariableA("FAKE_FFMPEG", "quit");
+    qor::ChildProcess child;
+    std::string error, tail;
+    ASSERT_TRUE(qor::child_start({folder.fake}, &child, &error)) << error;
+    const std::vector<char> data(8 << 20, 'x');
+    EXPECT_FALSE(qor::child_write(&child, data.data(), data.size(), never_stop, &error));
+    EXPECT_EQ(error, "stopped reading its input");
+    EXPECT_EQ(qor::child_finish(&child, never_stop, &tail), 3);
+    EXPECT_EQ(tail, "fake ffmpeg: giving up at once");
+}
+
+TEST(Win32Child, AnInterruptEndsTheWaitsAndKillingEndsTheChild) {
+    ChildFolder folder;
+    SetEnvironmentVariableA("FAKE_FFMPEG", "hang");
+    const std::vector<char> data(4 << 20, 'x');
+    qor::ChildProcess child;
+    std::string error, tail;
+    ASSERT_TRUE(qor::child_start({folder.fake}, &child, &error)) << error;
+    EXPECT_FALSE(qor::child_write(&child, data.data(), data.size(), stop_now, &error));
+    EXPECT_EQ(error, "interrupted");
+    EXPECT_EQ(qor::child_finish(&child, stop_now, &tail), -1);
+    EXPECT_EQ(child.pid, -1);
+
+    ASSERT_TRUE(qor::child_start({folder.fake}, &child, &error)) << error;
+    const HANDLE process = reinterpret_cast<HANDLE>(child.pid);
+    HANDLE watch = nullptr;
+    DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &watch, SYNCHRONIZE, FALSE,
+                    0);
+    qor::child_kill(&child);
+    EXPECT_EQ(child.pid, -1);
+    EXPECT_EQ(WaitForSingleObject(watch, 0), WAIT_OBJECT_0);
+    CloseHandle(watch);
+}
+
+TEST(Win32Child, AProgramIsFoundOnPathWithExeAddedOrNotAtAll) {
+    ChildFolder folder;
+    std::filesystem::copy_file(folder.fake, folder.dir / "ffmpeg.exe");
+    char saved[32768] = "";
+    GetEnvironmentVariableA("PATH", saved, sizeof saved);
+    const std::string path = "C:\\no such folder;\"" + folder.dir.string() + "\";" + saved;
+    SetEnvironmentVariableA("PATH", path.c_str());
+    const std::string out = (folder.dir / "found.txt").string();
+    qor::ChildProcess child;
+    std::string error, tail;
+    EXPECT_TRUE(qor::child_start({"ffmpeg", "--echo", out}, &child, &error)) << error;
+    EXPECT_EQ(qor::child_finish(&child, never_stop, &tail), 7);
+    EXPECT_EQ(read_text(out), "bytes 0\n");
+    EXPECT_FALSE(qor::child_start({"qor-no-such-program"}, &child, &error));
+    EXPECT_EQ(error, "not found");
+    EXPECT_FALSE(qor::child_start({(folder.dir / "none.exe").string()}, &child, &error));
+    EXPECT_EQ(error, "not found");
+    SetEnvironmentVariableA("PATH", saved);
+    EXPECT_TRUE(qor::child_program_is_path("C:\\bin\\ffmpeg.exe"));
+    EXPECT_TRUE(qor::child_program_is_path("tools/ffmpeg"));
+    EXPECT_FALSE(qor::child_program_is_path("ffmpeg"));
+}
+
+TEST(Win32OutputFile, ATemporaryFileBesideTheTargetReplacesItAtTheEnd) {
+    ChildFolder folder;
+    const std::string target = (folder.dir / "demo.mp4").string();
+    FILE* old = std::fopen(target.c_str(), "wb");
+    ASSERT_TRUE(old);
+    std::fputs("an older video", old);
+    std::fclose(old);
+    std::string temp, error;
+    ASSERT_TRUE(qor::output_file_create(target, &temp, &error)) << error;
+    std::string other;
+    ASSERT_TRUE(qor::output_file_create(target, &other, &error)) << error;
+    EXPECT_NE(temp, other);
+    const std::string name = std::filesystem::path(temp).filename().string();
+    EXPECT_EQ(std::filesystem::path(temp).parent_path(), folder.dir);
+    EXPECT_EQ(name.rfind(".demo.mp4.", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string(".demo.mp4.XXXXXX.part").size()) << name;
+    EXPECT_EQ(read_text(temp), "");
+    FILE* video = std::fopen(temp.c_str(), "wb");
+    ASSERT_TRUE(video);
+    std::fputs("the new video", video);
+    std::fclose(video);
+    ASSERT_TRUE(qor::output_file_commit(temp, target, &error)) << error;
+    EXPECT_EQ(read_text(target), "the new video");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+
+    EXPECT_FALSE(qor::output_file_create((folder.dir / "none" / "x.mp4").string(), &temp, &error));
+    EXPECT_EQ(error.rfind("cannot write the video in ", 0), 0u) << error;
+    EXPECT_FALSE(qor::output_file_commit(temp + ".gone", target, &error));
+    EXPECT_EQ(error.rfind("cannot name the video ", 0), 0u) << error;
+}
+
+// Last: the flag it raises stays up for the rest of the process.
+TEST(Win32Interrupt, TheConsolesCtrlCRaisesTheFlag) {
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    qor::interrupt_install();
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    for (int i = 0; i < 300 && !qor::interrupt_requested(); ++i) Sleep(10);
+    EXPECT_EQ(qor::interrupt_signal(), SIGINT);
+    EXPECT_STREQ(qor::interrupt_signal_name(qor::interrupt_signal()), "SIGINT");
 }
 
 } // namespace

@@ -4,17 +4,20 @@
 #  1. the platform's unit tests (test_win32.exe);
 #  2. --headless gives the same frames as on Linux (the golden record);
 #  3. --help with its output redirected prints the usage and exits 0;
-#     --capture, not built into qor.exe, says so and exits 2;
-#  4. --window --fps 0 shows the picture (a screenshot of the X server is not
+#  4. --capture with a stand-in ffmpeg.exe found on PATH leaves exactly the
+#     video, the stand-in having counted whole frames; one that quits early or
+#     fails at the end, and no ffmpeg at all, each give exit 1, the reason,
+#     and an empty folder; --frames is refused (exit 2);
+#  5. --window --fps 0 shows the picture (a screenshot of the X server is not
 #     black and has colours), opens the soundtrack without a warning, plays
 #     the whole demo to its end and exits 0;
-#  5. full screen (six modes refused: the desktop-size window), closed
+#  6. full screen (six modes refused: the desktop-size window), closed
 #     through the X server as a window manager closes it: exit 0.
 # Wine's prefix and home live in WORK (the Windows build folder), never in
 # the user's; ALSA's null device stands in for a sound card, so MCI plays.
-# Usage: wine_tests.sh QOR_EXE TEST_EXE X_WINDOW GOLDEN WORK
+# Usage: wine_tests.sh QOR_EXE TEST_EXE FAKE_FFMPEG_EXE X_WINDOW GOLDEN WORK
 set -euo pipefail
-qor=$1 tests=$2 x_window=$3 golden=$4 work=$5
+qor=$1 tests=$2 fake=$3 x_window=$4 golden=$5 work=$6
 title="QOR 1.0"
 logs=$(mktemp -d)
 xvfb=""
@@ -76,12 +79,41 @@ diff -u "$golden" "$logs/headless.txt" >"$logs/headless-diff.log" ||
 # 3.
 wine "$qor" --help 2>"$logs/help.log" | tr -d '\r' >"$logs/help.txt" || fail "--help failed"
 grep -q -- '--window' "$logs/help.txt" || fail "--help printed no usage"
-status=0
-wine "$qor" --capture demo.mp4 >"$logs/capture.log" 2>&1 || status=$?
-[ "$status" -eq 2 ] && grep -q 'not built into qor.exe' "$logs/capture.log" ||
-  fail "--capture ended with $status without saying it is not built in"
 
-# 4. The loading picture shows for two seconds right after the window maps.
+# 4. Capture with the stand-in ffmpeg ($fake), into a folder with a space in
+# its name: what each run must print, and the files it must leave there.
+mkdir -p "fake bin" "videos dir"
+cp "$fake" "fake bin/ffmpeg.exe"
+on_path="Z:${PWD//\//\\}\\fake bin"
+# Runs qor.exe with the environment words before "--" and the arguments
+# after; checks its exit status, that its output holds $message, and that
+# "videos dir" then holds exactly $leaves (nothing, or one file).
+capture() {
+  local name=$1 want=$2 message=$3 leaves=$4 status=0
+  shift 4
+  local env=()
+  while [ "$1" != "--" ]; do env+=("$1"); shift; done
+  shift
+  env "${env[@]}" wine "$qor" "$@" >"$logs/capture-$name.log" 2>&1 || status=$?
+  [ "$status" -eq "$want" ] || fail "capture $name: exit $status, not $want"
+  grep -qF -- "$message" "$logs/capture-$name.log" || fail "capture $name: no '$message'"
+  [ "$(ls -A "videos dir")" = "$leaves" ] || fail "capture $name: the folder holds '$(ls -A "videos dir")'"
+}
+clip="videos dir\\short clip.mp4"
+capture found 0 "capturing" "short clip.mp4" WINEPATH="$on_path" -- --capture "$clip" --until 1
+frames=$(sed -n 's/.*capturing \([0-9]*\) frames.*/\1/p' "$logs/capture-found.log" | tr -d '\r')
+[ "$(tr -d '\r' <"videos dir/short clip.mp4")" = "frames $frames 320x200" ] ||
+  fail "capture found: the fake received '$(cat "videos dir/short clip.mp4")', not $frames frames"
+rm "videos dir/short clip.mp4"
+capture quits 1 "stopped before the video was complete (exit status 3):" "" FAKE_FFMPEG=quit -- \
+  --capture "$clip" --until 1 --ffmpeg "fake bin\\ffmpeg.exe"
+grep -qF "giving up at once" "$logs/capture-quits.log" || fail "capture quits: no message of ffmpeg's"
+capture fails 1 "could not finish the video (exit status 1):" "" FAKE_FFMPEG=fail -- \
+  --capture "$clip" --until 1 --ffmpeg "fake bin\\ffmpeg"
+capture none 1 "cannot run ffmpeg: not found on PATH" "" -- --capture "$clip" --until 1
+capture frames 2 "--frames: PNG pictures are not built into qor.exe" "" -- --frames "videos dir"
+
+# 5. The loading picture shows for two seconds right after the window maps.
 wine "$qor" --window --fps 0 >"$logs/window.log" 2>&1 &
 demo=$!
 "$x_window" wait "$title" 60 || fail "no window"
@@ -93,7 +125,7 @@ read -r _ w h _ nonblack _ colours _ < <("$x_window" screen "$title" "$logs/shot
 expect_exit_0 "$demo" 600
 if grep -q 'playing without music' "$logs/window.log"; then fail "the soundtrack did not play"; fi
 
-# 5.
+# 6.
 wine "$qor" >"$logs/full.log" 2>&1 &
 demo=$!
 "$x_window" wait "$title" 60 || fail "no full-screen window"

@@ -5,18 +5,15 @@
 #include "platform/capture/capture.h"
 
 #include "platform/capture/child_process.h"
+#include "platform/capture/output_file.h"
 #include "platform/capture/progress.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qor {
 
@@ -138,26 +135,6 @@ int capture_pictures(const CaptureSettings& s, const CapturePlan& plan) {
     return 0;
 }
 
-// A new empty file beside `final_path`, readable as a finished file would be.
-bool make_temp_file(const fs::path& final_path, std::string* temp, std::string* error) {
-    const fs::path folder = final_path.parent_path();
-    std::string base = ".";
-    base += final_path.filename().string();
-    base += ".XXXXXX.part";
-    std::string name = (folder / base).string();
-    const int fd = mkstemps(name.data(), 5);
-    if (fd < 0) {
-        *error = "cannot write the video in " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    *temp = name;
-    return true;
-}
-
 const char* codecs_text(Container c) {
     return c == Container::WebM       ? "VP9 and Opus"
            : c == Container::Matroska ? "H.264 and FLAC"
@@ -167,7 +144,7 @@ const char* codecs_text(Container c) {
 int capture_video(const CaptureSettings& s) {
     const fs::path final_path = fs::absolute(s.output);
     std::string temp, error;
-    if (!make_temp_file(final_path, &temp, &error)) return fail(error);
+    if (!output_file_create(final_path.string(), &temp, &error)) return fail(error);
     const auto fail_removing = [&](const std::string& why) {
         std::error_code ec;
         fs::remove(temp, ec);
@@ -187,7 +164,7 @@ int capture_video(const CaptureSettings& s) {
     ChildProcess ffmpeg;
     if (!child_start(encoder_command(s, plan, temp), &ffmpeg, &error))
         return fail_removing("cannot run " + s.ffmpeg + ": " + error +
-                             (s.ffmpeg.find('/') == std::string::npos ? " on PATH" : "") +
+                             (child_program_is_path(s.ffmpeg) ? "" : " on PATH") +
                              "; install ffmpeg (Debian: apt-get install ffmpeg) or name it "
                              "with --ffmpeg PATH");
     const Size size = video_size(s);
@@ -222,10 +199,7 @@ int capture_video(const CaptureSettings& s) {
     if (status != 0)
         return fail_removing(s.ffmpeg + " could not finish the video (exit status " +
                              std::to_string(status) + ")" + log);
-    std::error_code ec;
-    fs::rename(temp, final_path, ec);
-    if (ec)
-        return fail_removing("cannot name the video " + final_path.string() + ": " + ec.message());
+    if (!output_file_commit(temp, final_path.string(), &error)) return fail_removing(error);
     if (!s.quiet)
         std::fprintf(stderr, "qor: wrote %s (%" PRId64 " frames, %.1f s) in %.1f s\n",
                      s.output.c_str(), plan.frames, double(plan.frames) / s.video_fps,

@@ -2,22 +2,31 @@
 // no shell between (so no argument can change the command), its standard
 // input the write end we hold, its standard error kept in an anonymous
 // file for the message when it fails. The one place that knows the system's
-// process calls.
+// process calls: child_process_posix.cpp (posix_spawnp) or
+// child_process_win32.cpp (CreateProcessA), chosen by the build.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qor {
 
+// Process id and file descriptors on POSIX, HANDLEs on Windows; -1 for none.
 struct ChildProcess {
-    int pid = -1;
-    int input = -1; // our end of the child's standard input
-    int log = -1;   // what the child wrote on its standard error
+    intptr_t pid = -1;
+    intptr_t input = -1; // our end of the child's standard input
+    intptr_t log = -1;   // what the child wrote on its standard error
 };
 
-// args[0] is the program, searched on PATH when it holds no '/'. The child
+// True when `program` names a file (it holds a '/', or on Windows also a
+// '\\' or a drive's ':'), false for a name to search on PATH.
+bool child_program_is_path(const std::string& program);
+
+// args[0] is the program, searched on PATH unless child_program_is_path
+// (on Windows ".exe" is tried after the name as given when it has no
+// extension). The child
 // runs in a process group of its own, so a Ctrl+C in the terminal reaches
 // only us and we decide how the child ends. False with a reason in *error.
 bool child_start(const std::vector<std::string>& args, ChildProcess* child, std::string* error);

@@ -45,7 +45,42 @@ std::vector<std::string> split_command_line(const char* command_line) {
     return words;
 }
 
-namespace {
+std::string join_command_line(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty()) line += ' ';
+        if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) {
+            line += word;
+            continue;
+        }
+        line += '"';
+        size_t backslashes = 0;
+        for (const char c : word) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            // Before a quote, each backslash is written twice and the quote escaped.
+            line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+            line += c;
+            backslashes = 0;
+        }
+        line.append(2 * backslashes, '\\');
+        line += '"';
+    }
+    return line;
+}
+
+std::string system_message(unsigned long code) {
+    char text[512] = "";
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, text, sizeof text, nullptr);
+    std::string message(text, n);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "system error " + std::to_string(code) : message;
+}
 
 // A program of the windows subsystem has no console of its own. Its output
 // is there when it was redirected (a pipe, a file) or when it borrows the
@@ -59,6 +94,8 @@ bool has_output() {
     }();
     return found;
 }
+
+namespace {
 
 void message_box(const std::string& text, bool error) {
     MessageBoxA(nullptr, text.c_str(), "QOR 1.0",

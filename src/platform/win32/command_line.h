@@ -16,6 +16,20 @@ namespace qor {
 // other backslashes are literal.
 std::vector<std::string> split_command_line(const char* command_line);
 
+// The command line that split_command_line (and a child's C run-time) reads
+// back as exactly `words`, the program's name first: a word with no blank or
+// quote as it is, any other in quotes, each quote inside as \", and the
+// backslashes before a quote, or before the closing one, doubled.
+std::string join_command_line(const std::vector<std::string>& words);
+
+// The system's text for an error code of GetLastError, without its line end.
+std::string system_message(unsigned long code);
+
+// Whether text output has somewhere to go: redirected, or the console of the
+// command prompt that started the program (borrowed once, on the first call;
+// with it come that console's Ctrl+C and close events).
+bool has_output();
+
 // Text for the user: to the console (stdout, or stderr for an error) when
 // the program has one or its output is redirected, else in a message box.
 void show_text(const std::string& text, bool error);

@@ -1,6 +1,7 @@
 // qor.exe: the command line on Windows. The same options as on Linux, read
 // from the one string WinMain receives. Plays the demo on the Win32
-// platform, or headless on the virtual clock with --headless.
+// platform, headless on the virtual clock with --headless, or into a video
+// through ffmpeg.exe with --capture.
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "platform/win32/command_line.h"
@@ -74,12 +75,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_s
                        true);
         return 2;
     }
+    if (o.capture && !o.capture_settings.frames_dir.empty()) {
+        qor::show_text("qor: --frames: PNG pictures are not built into qor.exe; make a video "
+                       "with --capture, or use the Linux qor for pictures\n",
+                       true);
+        return 2;
+    }
     std::string error;
     if (!enter_data_dir(o, &error)) {
         qor::show_fatal_error(error);
         return 1;
     }
     qor::fatal_error_sink = report_fatal;
-    if (o.capture) return qor::run_capture_command(o);
+    if (o.capture) {
+        // Progress and messages to the console that started us, and its
+        // Ctrl+C to the capture's interrupt.
+        qor::has_output();
+        return qor::run_capture_command(o);
+    }
     return o.headless ? qor::run_headless(o) : run_on_display(o, instance, show_state);
 }

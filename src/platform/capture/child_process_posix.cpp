@@ -18,7 +18,7 @@ namespace qor {
 
 namespace {
 
-void close_fd(int* fd) {
+void close_fd(intptr_t* fd) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
 }
@@ -52,6 +52,10 @@ std::string log_tail(int fd) {
 }
 
 } // namespace
+
+bool child_program_is_path(const std::string& program) {
+    return program.find('/') != std::string::npos;
+}
 
 bool child_start(const std::vector<std::string>& args, ChildProcess* child, std::string* error) {
     // A child that stops reading must give us EPIPE, not end us by SIGPIPE.
@@ -120,7 +124,7 @@ bool child_write(ChildProcess* child, const void* data, size_t size, const char*
             *error = "interrupted";
             return false;
         }
-        pollfd out = {child->input, POLLOUT, 0};
+        pollfd out = {int(child->input), POLLOUT, 0};
         poll(&out, 1, 100);
     }
     return true;
