@@ -28,6 +28,12 @@ Point3 light_dir = {0.0f, 0.0f, 1.0f};
 
 namespace {
 
+// Per vertex, for the face pass: whole camera-space depth, and (FILL_ENV)
+// the environment map column and row of the turned normal.
+int32_t whole_z[MESH_MAX_VERTICES];
+int32_t env_u[MESH_MAX_VERTICES];
+int32_t env_v[MESH_MAX_VERTICES];
+
 constexpr double FOCAL_LENGTH = 200.0; // pixels
 constexpr double CENTRE_COLUMN = 160.0;
 constexpr double CENTRE_ROW = 100.0;
@@ -77,7 +83,12 @@ int32_t project(float q, float z, double centre) {
     return trunc_to_int32(double(q) * FOCAL_LENGTH / double(z) + centre);
 }
 
-// Step 2: camera space, projection, dots and (FILL_ENV) turned normals.
+int32_t env_coordinate(float n) {
+    return trunc_to_int32(double(n) * ENV_SCALE + ENV_CENTRE);
+}
+
+// Step 2: camera space, projection, dots, whole depths for the faces and
+// (FILL_ENV) turned normals with their environment map coordinates.
 void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode point_mode,
                  FillMode fill_mode, float pos_x, float pos_y, float pos_z) {
     for (int32_t i = 0; i < mesh.vertex_count; ++i) {
@@ -87,6 +98,7 @@ void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode poi
         work_z[i] = turn(rot, 2, p, pos_z);
         proj_x[i] = project(work_x[i], work_z[i], CENTRE_COLUMN);
         proj_y[i] = project(work_y[i], work_z[i], CENTRE_ROW);
+        if (fill_mode != FillMode::None) whole_z[i] = trunc_to_int32(work_z[i]);
         // Dots off the screen are dropped rather than wrapped into another row.
         if (point_mode == PointMode::Dots && proj_x[i] >= 0 && proj_x[i] < screen_width &&
             proj_y[i] >= 0 && proj_y[i] < screen_height)
@@ -95,6 +107,8 @@ void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode poi
             const Point3 n = mesh.normals[i];
             rotated_normals[i] = {turn(rot, 0, n, 0.0f), turn(rot, 1, n, 0.0f),
                                   turn(rot, 2, n, 0.0f)};
+            env_u[i] = env_coordinate(rotated_normals[i].x);
+            env_v[i] = env_coordinate(rotated_normals[i].y);
         }
     }
 }
@@ -122,19 +136,15 @@ uint32_t light_colour(int32_t a, int32_t b, int32_t c) {
     return uint32_t(level) * 0x010101u;
 }
 
-int32_t env_coordinate(float n) {
-    return trunc_to_int32(double(n) * ENV_SCALE + ENV_CENTRE);
-}
-
 // Step 3: every visible face to the filler of fill_mode, in file order.
 void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* source,
                FillMode fill_mode) {
     for (int32_t i = 0; i < mesh.face_count; ++i) {
         const Face f = mesh.faces[i];
         if (fill_mode != FillMode::Blend && faces_away(f.a, f.b, f.c)) continue;
-        const int32_t xa = proj_x[f.a], ya = proj_y[f.a], za = trunc_to_int32(work_z[f.a]);
-        const int32_t xb = proj_x[f.b], yb = proj_y[f.b], zb = trunc_to_int32(work_z[f.b]);
-        const int32_t xc = proj_x[f.c], yc = proj_y[f.c], zc = trunc_to_int32(work_z[f.c]);
+        const int32_t xa = proj_x[f.a], ya = proj_y[f.a], za = whole_z[f.a];
+        const int32_t xb = proj_x[f.b], yb = proj_y[f.b], zb = whole_z[f.b];
+        const int32_t xc = proj_x[f.c], yc = proj_y[f.c], zc = whole_z[f.c];
         const uint32_t face_colour = uint32_t(i) * 128u;
         switch (fill_mode) {
         case FillMode::Flat:
@@ -163,14 +173,10 @@ void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* sour
                                 TEX_VB, xc, yc, zc, TEX_UC, TEX_VC, source,
                                 light_colour(f.a, f.b, f.c));
             break;
-        case FillMode::Env: {
-            const Point3 na = rotated_normals[f.a], nb = rotated_normals[f.b],
-                         nc = rotated_normals[f.c];
-            fill_textured_z(target, depth, xa, ya, za, env_coordinate(na.x), env_coordinate(na.y),
-                            xb, yb, zb, env_coordinate(nb.x), env_coordinate(nb.y), xc, yc, zc,
-                            env_coordinate(nc.x), env_coordinate(nc.y), source);
+        case FillMode::Env:
+            fill_textured_z(target, depth, xa, ya, za, env_u[f.a], env_v[f.a], xb, yb, zb,
+                            env_u[f.b], env_v[f.b], xc, yc, zc, env_u[f.c], env_v[f.c], source);
             break;
-        }
         default: // FillMode::None never gets here; other values draw nothing
             return;
         }
