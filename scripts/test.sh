@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
 # an optimised build (build/) and an address/undefined-sanitizer build
-# (build-sanitize/). Extra arguments go to ctest. Then every fuzz target runs
-# for a bounded time (scripts/fuzz.sh; QOR_FUZZ_SECONDS, default 60), all at
-# once.
+# (build-sanitize/). Extra arguments go to ctest. Then: the portable build
+# (no vector code) against the recorded frames, every fuzz target for a
+# bounded time (scripts/fuzz.sh; QOR_FUZZ_SECONDS, default 60, all at once),
+# qor.exe under Wine, the web page in headless Chromium, and the release
+# files built and checked as a user meets them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

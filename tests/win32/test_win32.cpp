@@ -2,7 +2,10 @@
 // host build folder that holds data/: the command-line words, the display
 // modes and the fallback, the picture read back from the window, Alt+Enter,
 // the MCI player on the real soundtrack, and the demo ended by closing its
-// window (WM_CLOSE, Alt+F4) with exit code 0 and the desktop's mode back.
+// window (WM_CLOSE, Alt+F4) with exit code 0 and the desktop's mode back;
+// for the capture, a real child process (the stand-in fake_ffmpeg.exe) fed
+// through the pipe, the output file's temporary name and final move, and the
+// console's Ctrl+C raising the interrupt.
 #include "app/interrupt.h"
 #include "core/numeric.h"
 #include "platform/capture/child_process.h"

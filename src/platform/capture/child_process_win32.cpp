@@ -91,9 +91,12 @@ HANDLE make_log_file() {
     if (n == 0 || n > MAX_PATH || !GetTempFileNameA(folder, "qor", 0, name))
         return INVALID_HANDLE_VALUE;
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    return CreateFileA(
+    const HANDLE log = CreateFileA(
         name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // GetTempFileNameA made the file; it goes if it cannot be opened so.
+    if (log == INVALID_HANDLE_VALUE) DeleteFileA(name);
+    return log;
 }
 
 // The last few lines of the log, at most 1000 bytes, line ends as '\n'.
