@@ -10,8 +10,9 @@
 // a TGA 2.0 file) is not read.
 //
 // Header bytes: 0 image ID length, 1 colour map type, 2 image type, 3-7
-// colour map spec, 8-11 origin, 12-13 width, 14-15 height (little-endian),
-// 16 bits per pixel, 17 descriptor (bit 4 right-to-left, bit 5 top-down).
+// colour map first entry, length and entry size, 8-11 origin, 12-13 width,
+// 14-15 height (little-endian), 16 bits per pixel, 17 descriptor (bit 4
+// right-to-left, bit 5 top-down).
 #include "assets/assets.h"
 #include "core/data_file.h"
 
