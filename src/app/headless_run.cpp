@@ -147,13 +147,13 @@ int run_headless(const Options& o) {
     // that did not finish would be a partial set, so none are written.
     if (interrupt_requested() && report.keep_pictures) {
         std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n",
-                     interrupt_signal_name(interrupt_signal()));
+                     interrupted_by());
         return 1;
     }
     // The list of frame hashes of an interrupted run stops short of the end.
     if (interrupt_requested() && report.frame_hashes) {
         std::fprintf(stderr, "qor: interrupted by %s; %s holds only the frames shown before\n",
-                     interrupt_signal_name(interrupt_signal()), o.frame_hashes.c_str());
+                     interrupted_by(), o.frame_hashes.c_str());
         return 1;
     }
 
@@ -186,7 +186,7 @@ int run_headless(const Options& o) {
                 }
                 if (interrupt_requested()) {
                     std::fprintf(stderr, "qor: interrupted by %s; snapshots left unfinished\n",
-                                 interrupt_signal_name(interrupt_signal()));
+                                 interrupted_by());
                     return 1;
                 }
             }
