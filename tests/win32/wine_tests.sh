@@ -2,7 +2,8 @@
 # qor.exe and the Win32 platform's tests under Wine on a virtual X server
 # (Xvfb, 1024x768), run from the host build folder that holds data/:
 #  1. the platform's unit tests (test_win32.exe);
-#  2. --headless gives the same frames as on Linux (the golden record);
+#  2. --headless gives the same frames as on Linux (the golden record), and a
+#     relative --frame-hashes path lands in the folder it was typed in;
 #  3. --help with its output redirected prints the usage and exits 0;
 #  4. --capture with a stand-in ffmpeg.exe found on PATH leaves exactly the
 #     video, the stand-in having counted whole frames; one that quits early or
@@ -75,6 +76,15 @@ wine "$qor" --headless 2>"$logs/headless.log" | tr -d '\r' >"$logs/headless.txt"
   fail "--headless failed"
 diff -u "$golden" "$logs/headless.txt" >"$logs/headless-diff.log" ||
   fail "--headless differs from $golden"
+
+# 2b. Relative paths mean the folder they were typed in, not the program's
+# folder that qor.exe moves into for its data.
+mkdir "$logs/elsewhere"
+qor_path=$(realpath "$qor")
+(cd "$logs/elsewhere" && wine "$qor_path" --headless --frame-hashes hashes.txt >/dev/null \
+  2>"$logs/relative.log") || fail "--headless --frame-hashes from another folder failed"
+[ -s "$logs/elsewhere/hashes.txt" ] ||
+  fail "--frame-hashes hashes.txt did not land in the folder it was typed in"
 
 # 3.
 wine "$qor" --help 2>"$logs/help.log" | tr -d '\r' >"$logs/help.txt" || fail "--help failed"

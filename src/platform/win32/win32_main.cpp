@@ -68,7 +68,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_s
     case qor::OptionsAction::Run:
         break;
     }
-    const qor::Options& o = parsed.options;
+    // Relative paths mean the folder they were typed in, whatever folder the
+    // data is found in.
+    qor::Options o = parsed.options;
+    std::error_code ec;
+    qor::resolve_paths(&o, fs::current_path(ec).string());
     if (!o.snapshots.empty()) {
         qor::show_text("qor: --snapshots: PNG snapshots are not built into qor.exe; the Linux "
                        "qor writes them\n",
