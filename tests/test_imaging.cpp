@@ -218,17 +218,34 @@ TEST_F(Levels, BlitsAgreeWithTheWordByWordWalkOnAnyRectangle) {
         bool in_place;
     };
     std::vector<Case> cases = {
-        {0, 0, 320, 200, 0, 0, false},     {1, 0, 319, 200, 0, 0, false},
-        {3, 7, 17, 9, 5, 2, false},        {315, 3, 10, 5, 0, 190, false},
-        {-5, -3, 23, 11, 310, 195, false}, {-700, -2, 1400, 5, 0, 0, false},
-        {100, 50, 700, 40, 37, 11, false}, {0, 0, 321, 200, 0, 0, false},
-        {0, 0, 640, 3, 1, 0, false},       {-1000, 150, 2000, 80, -990, 10, false},
-        {1, 0, 64, 100, 0, 0, true},       {0, 0, 64, 100, 1, 0, true},
-        {3, 0, 3, 100, 0, 0, true},        {4, 1, 300, 150, 0, 0, true},
-        {0, 1, 320, 150, 0, 0, true},      {0, 0, 400, 60, 2, 0, true},
-        {2, 0, 400, 60, 0, 0, true},       {0, 0, 0, 5, 0, 0, false},
-        {0, 0, 5, -1, 0, 0, false},        {319, 199, 2, 2, 319, 199, false},
-        {0, 200, 10, 10, 0, 0, false},     {0, 0, 10, 10, 0, -300, false},
+        {0, 0, 320, 200, 0, 0, false},
+        {1, 0, 319, 200, 0, 0, false},
+        {3, 7, 17, 9, 5, 2, false},
+        {315, 3, 10, 5, 0, 190, false},
+        {-5, -3, 23, 11, 310, 195, false},
+        {-700, -2, 1400, 5, 0, 0, false},
+        {100, 50, 700, 40, 37, 11, false},
+        {0, 0, 321, 200, 0, 0, false},
+        {0, 0, 640, 3, 1, 0, false},
+        {-1000, 150, 2000, 80, -990, 10, false},
+        {1, 0, 64, 100, 0, 0, true},
+        {0, 0, 64, 100, 1, 0, true},
+        {3, 0, 3, 100, 0, 0, true},
+        {4, 1, 300, 150, 0, 0, true},
+        {0, 1, 320, 150, 0, 0, true},
+        {0, 0, 400, 60, 2, 0, true},
+        {2, 0, 400, 60, 0, 0, true},
+        {0, 0, 0, 5, 0, 0, false},
+        {0, 0, 5, -1, 0, 0, false},
+        {319, 199, 2, 2, 319, 199, false},
+        {0, 200, 10, 10, 0, 0, false},
+        {0, 0, 10, 10, 0, -300, false},
+        // In place, rows wider than the buffer: a hundred rows each repeat
+        // the pass over every word, source behind, ahead by 3 or a row.
+        {5, -100, 128000, 130, 0, -100, true},
+        {0, -100, 128000, 130, 3, -100, true},
+        {0, -100, 128000, 130, 0, -99, true},
+        {1, -150, 96000, 90, 0, -150, true},
     };
     std::mt19937 gen(7);
     for (int i = 0; i < 120; ++i) {
@@ -265,6 +282,16 @@ TEST_F(Levels, BlitsAgreeWithTheWordByWordWalkOnAnyRectangle) {
                                    << ", " << c.sy << ")" << (c.in_place ? " in place" : "");
             }
         }
+}
+
+TEST(ScreenOps, HugeInPlaceCopyOfRowsWiderThanTheScreenEnds) {
+    // 2^31 - 1 words a row, in place, source one word ahead: some 6.7 million
+    // rows each shift the whole buffer down a word, until every word holds
+    // the last one.
+    Screen a = noise(8);
+    const uint32_t last = a[63999];
+    qor::blit_copy(a.data(), -1000000000, 0, INT32_MAX, INT32_MAX, a.data(), -999999999, 0);
+    for (size_t k = 0; k < a.size(); ++k) ASSERT_EQ(a[k], last) << "word " << k;
 }
 
 TEST(ScreenOps, HugeBlitMostlyOffScreenClipsBeforeCopying) {

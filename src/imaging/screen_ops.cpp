@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qor {
 
@@ -78,6 +79,42 @@ bool vectors_safe(const uint32_t* dst, const uint32_t* src, const Rect& r) {
     return dst != src || ahead <= 0 || ahead >= r.w;
 }
 
+// An in-place copy whose rows are at least as wide as the screen repeats
+// the same pass: every row between the first that reaches the last word it
+// can write and the last that starts at or before the first one covers the
+// whole run [lo, hi) of words whose source lies in the buffer, and copies it
+// word by word ascending. Those n passes are done at once: shifted forward
+// (source before destination), the first pass already leaves each word the
+// copy of one of the a unwritten words before the run, and the next passes
+// change nothing; shifted back by b, each pass moves the run down by b, so
+// after n passes word k holds the word n * b above it, or the first word of
+// the unwritten tail of b words it met on the way. The rows before and after
+// those are copied one by one.
+template <class Run> void copy_rows_in_place(uint32_t* buf, const Rect& r, Run run) {
+    const int64_t a = r.d0 - r.s0;
+    const int64_t lo = std::max<int64_t>(0, a), hi = std::min<int64_t>(WORDS, WORDS + a);
+    const int64_t first = std::max<int64_t>(0, -floor_div(r.d0 + r.w - hi, screen_width));
+    const int64_t last = std::min<int64_t>(r.h - 1, floor_div(lo - r.d0, screen_width));
+    if (a == 0 || lo >= hi || first > last) {
+        for_each_run(r, run);
+        return;
+    }
+    for_each_run(Rect{r.d0, r.s0, r.w, first}, run);
+    const int64_t n = last - first + 1;
+    if (a > 0) {
+        for (int64_t k = lo; k < hi; ++k) buf[k] = buf[k - a];
+    } else {
+        const int64_t b = -a;
+        const std::vector<uint32_t> before(buf, buf + WORDS);
+        for (int64_t k = lo; k < hi; ++k) {
+            const int64_t to_tail = (hi - k + b - 1) / b; // passes until the tail is reached
+            buf[k] = before[size_t(k + std::min(n, to_tail) * b)];
+        }
+    }
+    const int64_t skip = (last + 1) * screen_width;
+    for_each_run(Rect{r.d0 + skip, r.s0 + skip, r.w, r.h - last - 1}, run);
+}
+
 } // namespace
 
 void fill_screen(uint32_t value, uint32_t* dst) {
@@ -106,13 +143,17 @@ void blit_copy(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, cons
         return;
     }
     const bool fast = vectors_safe(dst, src, r) && simd_level != SIMD_PLAIN;
-    for_each_run(r, [&](int64_t d, int64_t s, int32_t n) {
+    const auto run = [&](int64_t d, int64_t s, int32_t n) {
         if (fast) {
             std::memmove(dst + d, src + s, size_t(n) * sizeof(uint32_t));
             return;
         }
         for (int32_t i = 0; i < n; ++i) dst[d + i] = src[s + i];
-    });
+    };
+    if (r.w >= screen_width && dst == src)
+        copy_rows_in_place(dst, r, run);
+    else
+        for_each_run(r, run);
 }
 
 void blit_keyed(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
