@@ -1,9 +1,10 @@
-#include "qor.h"
 #include "core/numeric.h"
+#include "qor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -25,9 +26,37 @@ TEST(Numeric, TruncatesTowardZeroAndClampsOutsideInt32) {
     struct Case {
         double in;
         int32_t out;
-    } cases[] = {{159.9, 159},     {-0.5, 0},        {-1.5, -1},       {3e9, INT32_MAX},
-                 {-3e9, INT32_MIN}, {INFINITY, INT32_MAX}, {NAN, 0}, {2147483646.7, 2147483646}};
+    } cases[] = {{159.9, 159},      {-0.5, 0},
+                 {-1.5, -1},        {3e9, INT32_MAX},
+                 {-3e9, INT32_MIN}, {INFINITY, INT32_MAX},
+                 {NAN, 0},          {2147483646.7, 2147483646}};
     for (const Case& c : cases) EXPECT_EQ(qor::trunc_to_int32(c.in), c.out) << c.in;
+}
+
+// The double division must give exactly the integer quotient. The hardest
+// cases are numerators one away from a multiple of a large denominator, where
+// the quotient lies closest to a whole number.
+TEST(Numeric, DoubleDivisionGivesTheIntegerQuotient) {
+    const auto check = [](int32_t n, int32_t d) {
+        if (d == 0 || (n == INT32_MIN && d == -1)) return;
+        ASSERT_EQ(qor::divide_toward_zero(n, d), n / d) << n << " / " << d;
+    };
+    const int32_t edges[] = {
+        INT32_MIN, INT32_MIN + 1, -65536 * 200, -65537,        -65536,   -199, -2, -1, 0, 1, 2, 199,
+        65536,     65537,         65536 * 320,  INT32_MAX - 1, INT32_MAX};
+    for (int32_t n : edges)
+        for (int32_t d : edges) check(n, d);
+    std::mt19937 rng(2024);
+    for (int i = 0; i < 200000; ++i) {
+        const int32_t d = int32_t(rng()) >> (rng() % 31);
+        if (d == 0) continue;
+        const int64_t q = int64_t(int32_t(rng())) / d; // keeps q * d in range
+        for (int64_t r : {-1, 0, 1}) {
+            const int64_t n = q * d + r;
+            if (n >= INT32_MIN && n <= INT32_MAX) check(int32_t(n), d);
+        }
+        check(int32_t(rng()), d);
+    }
 }
 
 TEST(DataFile, BackslashPathsOpenOnPosixAndMissingFilesNameThePath) {

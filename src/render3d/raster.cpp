@@ -16,6 +16,8 @@
 // reinterpreted as int32_t only for signed divisions and comparisons.
 #include "render3d/raster.h"
 
+#include "core/numeric.h"
+
 #include <algorithm>
 #include <array>
 
@@ -54,10 +56,17 @@ uint32_t to_fixed(int32_t whole) {
 }
 
 // Signed division truncated toward zero. The one quotient that does not fit,
-// INT32_MIN / -1, wraps to INT32_MIN like every other overflow here.
+// INT32_MIN / -1, wraps to INT32_MIN like every other overflow here. The
+// reference form divides integers; the row form divides in double
+// (divide_toward_zero), which gives the same quotients faster.
 uint32_t divide(uint32_t numerator, int32_t denominator) {
     if (denominator == -1) return 0u - numerator;
     return uint32_t(int32_t(numerator) / denominator);
+}
+
+uint32_t divide_fast(uint32_t numerator, int32_t denominator) {
+    if (denominator == -1) return 0u - numerator;
+    return uint32_t(divide_toward_zero(int32_t(numerator), denominator));
 }
 
 // First and last row to draw, clamped to 0..199. False when there is none:
@@ -191,7 +200,7 @@ template <int N> void add_edge(Sides<N>& sides, const Corner<N>& p, const Corner
     e.top = upper.y;
     e.bottom = std::min(lower.y, LAST_ROW);
     for (int j = 0; j < N; ++j) {
-        e.slope[j] = divide(to_fixed(q.k[j]) - to_fixed(p.k[j]), rows);
+        e.slope[j] = divide_fast(to_fixed(q.k[j]) - to_fixed(p.k[j]), rows);
         e.start[j] = to_fixed(upper.k[j]);
     }
 }
@@ -214,7 +223,7 @@ void scan_by_rows(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c, in
         const int32_t width = e1.column(mid) - e0.column(mid);
         if (width != 0)
             for (int j = 1; j < N; ++j)
-                step[j - 1] = divide(e1.value(j, mid) - e0.value(j, mid), width);
+                step[j - 1] = divide_fast(e1.value(j, mid) - e0.value(j, mid), width);
     }
     for (int32_t row = first; row <= last;) {
         const int32_t end = std::min<int64_t>(
