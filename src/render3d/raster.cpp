@@ -69,6 +69,51 @@ uint32_t divide_fast(uint32_t numerator, int32_t denominator) {
     return uint32_t(divide_toward_zero(int32_t(numerator), denominator));
 }
 
+// What the row form carries down an edge: the N values as words, or for the
+// textured fillers' four (x, z, u, v) one vector of 16.16 words, so that a
+// step down an edge is one vector add and the four quotients of a slope come
+// from one pair of vector divisions. The fewer values of the other fillers
+// run faster as plain words.
+typedef uint32_t Values __attribute__((vector_size(16)));
+typedef int32_t SignedValues __attribute__((vector_size(16)));
+typedef double Quotients __attribute__((vector_size(32)));
+
+template <int N> struct CarryOf { using type = Fixed<N>; };
+template <> struct CarryOf<4> { using type = Values; };
+template <int N> using Carry = typename CarryOf<N>::type;
+
+template <size_t N> Fixed<N> operator+(Fixed<N> a, const Fixed<N>& b) {
+    for (size_t j = 0; j < N; ++j) a[j] += b[j];
+    return a;
+}
+template <size_t N> Fixed<N> operator-(Fixed<N> a, const Fixed<N>& b) {
+    for (size_t j = 0; j < N; ++j) a[j] -= b[j];
+    return a;
+}
+template <size_t N> Fixed<N> operator*(Fixed<N> a, uint32_t k) {
+    for (size_t j = 0; j < N; ++j) a[j] *= k;
+    return a;
+}
+
+template <size_t N> Fixed<N> divide_each(Fixed<N> numerators, int32_t denominator) {
+    for (size_t j = 0; j < N; ++j) numerators[j] = divide_fast(numerators[j], denominator);
+    return numerators;
+}
+// divide_fast lane by lane; the -1 case never reaches the conversion, whose
+// result would not fit.
+Values divide_each(Values numerators, int32_t denominator) {
+    if (denominator == -1) return Values{} - numerators;
+    const Quotients q =
+        __builtin_convertvector((SignedValues)numerators, Quotients) / double(denominator);
+    return (Values) __builtin_convertvector(q, SignedValues);
+}
+
+template <int N> Carry<N> carried(const Corner<N>& corner) {
+    Carry<N> c{};
+    for (int j = 0; j < N; ++j) c[j] = to_fixed(corner.k[j]);
+    return c;
+}
+
 // First and last row to draw, clamped to 0..199. False when there is none:
 // all three vertices on one row, a single visible row, or no visible row.
 bool row_range(int32_t ya, int32_t yb, int32_t yc, int32_t* first, int32_t* last) {
@@ -155,16 +200,14 @@ void scan_through_tables(const Corner<N>& a, const Corner<N>& b, const Corner<N>
 }
 
 // One edge of the row form: rows top..bottom (bottom at most 199) on its
-// side, value = start + slope * (row - top) in wrapping 16.16, exactly what
+// side, values = start + slope * (row - top) in wrapping 16.16, exactly what
 // walk_edge leaves in the tables for those rows.
 template <int N> struct Edge {
     int32_t top, bottom;
-    Fixed<N> start, slope;
+    Carry<N> start, slope;
+    Carry<N> at(int32_t row) const { return start + slope * (uint32_t(row) - uint32_t(top)); }
     int32_t column(int32_t row) const {
         return int32_t(start[0] + slope[0] * (uint32_t(row) - uint32_t(top))) / 65536;
-    }
-    uint32_t value(int j, int32_t row) const {
-        return start[j] + slope[j] * (uint32_t(row) - uint32_t(top));
     }
     bool covers(int32_t row) const { return top <= row && row <= bottom; }
 };
@@ -193,59 +236,55 @@ template <int N> struct Sides {
 template <int N> void add_edge(Sides<N>& sides, const Corner<N>& p, const Corner<N>& q) {
     if (p.y == q.y) return;
     const int32_t rows = int32_t(uint32_t(q.y) - uint32_t(p.y));
-    const int side = p.y < q.y ? 0 : 1;
-    const Corner<N>& upper = side == 0 ? p : q;
-    const Corner<N>& lower = side == 0 ? q : p;
-    Edge<N>& e = sides.edge[side][sides.count[side]++];
-    e.top = upper.y;
-    e.bottom = std::min(lower.y, LAST_ROW);
-    for (int j = 0; j < N; ++j) {
-        e.slope[j] = divide_fast(to_fixed(q.k[j]) - to_fixed(p.k[j]), rows);
-        e.start[j] = to_fixed(upper.k[j]);
-    }
+    const bool down = p.y < q.y;
+    Edge<N>& e = sides.edge[down ? 0 : 1][sides.count[down ? 0 : 1]++];
+    const Carry<N> vp = carried(p), vq = carried(q);
+    e.top = down ? p.y : q.y;
+    e.bottom = std::min(down ? q.y : p.y, LAST_ROW);
+    e.start = down ? vp : vq;
+    e.slope = divide_each(vq - vp, rows);
 }
 
 // The row form of scan_triangle: the rows run in at most three pieces in
 // which neither side changes edge, each side's values stepping by its slopes.
 template <int N, class Pixel>
-void scan_by_rows(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c, int32_t column_end,
-                  Pixel pixel) {
+[[gnu::always_inline]] inline void scan_by_rows(const Corner<N>& a, const Corner<N>& b,
+                                                const Corner<N>& c, int32_t column_end,
+                                                Pixel pixel) {
     int32_t first, last;
     if (!row_range(a.y, b.y, c.y, &first, &last)) return;
     Sides<N> sides;
     add_edge(sides, c, a);
     add_edge(sides, b, c);
     add_edge(sides, a, b);
-    Fixed<N - 1> step{};
+    Carry<N> step{};
     if constexpr (N > 1) {
         const int32_t mid = (first + last) / 2;
         const Edge<N>&e0 = sides.at(0, mid), &e1 = sides.at(1, mid);
         const int32_t width = e1.column(mid) - e0.column(mid);
-        if (width != 0)
-            for (int j = 1; j < N; ++j)
-                step[j - 1] = divide_fast(e1.value(j, mid) - e0.value(j, mid), width);
+        if (width != 0) step = divide_each(e1.at(mid) - e0.at(mid), width);
     }
     for (int32_t row = first; row <= last;) {
         const int32_t end = std::min<int64_t>(
             last, int64_t(std::min(sides.change_after(0, row), sides.change_after(1, row))) - 1);
         const Edge<N>&e0 = sides.at(0, row), &e1 = sides.at(1, row);
-        Fixed<N> v0, v1;
-        for (int j = 0; j < N; ++j) v0[j] = e0.value(j, row), v1[j] = e1.value(j, row);
+        Carry<N> v0 = e0.at(row), v1 = e1.at(row);
         for (; row <= end; ++row) {
             const int32_t p = int32_t(v0[0]) / 65536, q = int32_t(v1[0]) / 65536;
-            const bool from0 = p < q;
             int32_t left = std::min(p, q);
             const int32_t right = std::min(std::max(p, q), column_end);
             if (left < right) {
-                Fixed<N - 1> value;
-                for (int j = 1; j < N; ++j) value[j - 1] = from0 ? v0[j] : v1[j];
+                Carry<N> start = p < q ? v0 : v1;
                 if (left < 0) {
-                    for (int j = 0; j < N - 1; ++j) value[j] -= step[j] * uint32_t(left);
+                    start = start - step * uint32_t(left);
                     left = 0;
                 }
-                draw_span(row * screen_width, left, right, value, step, pixel);
+                Fixed<N - 1> value, per_column;
+                for (int j = 1; j < N; ++j) value[j - 1] = start[j], per_column[j - 1] = step[j];
+                draw_span(row * screen_width, left, right, value, per_column, pixel);
             }
-            for (int j = 0; j < N; ++j) v0[j] += e0.slope[j], v1[j] += e1.slope[j];
+            v0 = v0 + e0.slope;
+            v1 = v1 + e1.slope;
         }
     }
 }
