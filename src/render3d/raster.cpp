@@ -108,12 +108,6 @@ Values divide_each(Values numerators, int32_t denominator) {
     return (Values) __builtin_convertvector(q, SignedValues);
 }
 
-template <int N> Carry<N> carried(const Corner<N>& corner) {
-    Carry<N> c{};
-    for (int j = 0; j < N; ++j) c[j] = to_fixed(corner.k[j]);
-    return c;
-}
-
 // First and last row to draw, clamped to 0..199. False when there is none:
 // all three vertices on one row, a single visible row, or no visible row.
 bool row_range(int32_t ya, int32_t yb, int32_t yc, int32_t* first, int32_t* last) {
@@ -231,18 +225,30 @@ template <int N> struct Sides {
     }
 };
 
+// A corner as the row form carries it: its row and its values in 16.16.
+template <int N> struct CarriedCorner {
+    int32_t y;
+    Carry<N> k;
+};
+
+template <int N> CarriedCorner<N> carried(const Corner<N>& corner) {
+    CarriedCorner<N> c{corner.y, {}};
+    for (int j = 0; j < N; ++j) c.k[j] = to_fixed(corner.k[j]);
+    return c;
+}
+
 // Walked in the order c-a, b-c, a-b so that each side's list starts with
 // the edge walked last.
-template <int N> void add_edge(Sides<N>& sides, const Corner<N>& p, const Corner<N>& q) {
+template <int N>
+void add_edge(Sides<N>& sides, const CarriedCorner<N>& p, const CarriedCorner<N>& q) {
     if (p.y == q.y) return;
     const int32_t rows = int32_t(uint32_t(q.y) - uint32_t(p.y));
     const bool down = p.y < q.y;
     Edge<N>& e = sides.edge[down ? 0 : 1][sides.count[down ? 0 : 1]++];
-    const Carry<N> vp = carried(p), vq = carried(q);
     e.top = down ? p.y : q.y;
     e.bottom = std::min(down ? q.y : p.y, LAST_ROW);
-    e.start = down ? vp : vq;
-    e.slope = divide_each(vq - vp, rows);
+    e.start = down ? p.k : q.k;
+    e.slope = divide_each(q.k - p.k, rows);
 }
 
 // The row form of scan_triangle: the rows run in at most three pieces in
@@ -253,10 +259,11 @@ template <int N, class Pixel>
                                                 Pixel pixel) {
     int32_t first, last;
     if (!row_range(a.y, b.y, c.y, &first, &last)) return;
+    const CarriedCorner<N> ka = carried(a), kb = carried(b), kc = carried(c);
     Sides<N> sides;
-    add_edge(sides, c, a);
-    add_edge(sides, b, c);
-    add_edge(sides, a, b);
+    add_edge(sides, kc, ka);
+    add_edge(sides, kb, kc);
+    add_edge(sides, ka, kb);
     Carry<N> step{};
     if constexpr (N > 1) {
         const int32_t mid = (first + last) / 2;
