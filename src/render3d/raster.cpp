@@ -199,7 +199,13 @@ void scan_through_tables(const Corner<N>& a, const Corner<N>& b, const Corner<N>
 template <int N> struct Edge {
     int32_t top, bottom;
     Carry<N> start, slope;
-    Carry<N> at(int32_t row) const { return start + slope * (uint32_t(row) - uint32_t(top)); }
+    // A row at or just below the top (the usual case: edges start on the
+    // screen) takes no multiplication.
+    Carry<N> at(int32_t row) const {
+        const uint32_t below = uint32_t(row) - uint32_t(top);
+        if (below > 1) return start + slope * below;
+        return below == 0 ? start : start + slope;
+    }
     int32_t column(int32_t row) const {
         return int32_t(start[0] + slope[0] * (uint32_t(row) - uint32_t(top))) / 65536;
     }
@@ -251,8 +257,10 @@ void add_edge(Sides<N>& sides, const CarriedCorner<N>& p, const CarriedCorner<N>
     e.slope = divide_each(q.k - p.k, rows);
 }
 
-// The row form of scan_triangle: the rows run in at most three pieces in
-// which neither side changes edge, each side's values stepping by its slopes.
+// The row form of scan_triangle: the rows run in at most two pieces, the
+// second starting where the side with two edges (there is at most one)
+// changes edge; each side's values step by its slopes, and only the changing
+// side is set anew.
 template <int N, class Pixel>
 [[gnu::always_inline]] inline void scan_by_rows(const Corner<N>& a, const Corner<N>& b,
                                                 const Corner<N>& c, int32_t column_end,
@@ -271,11 +279,14 @@ template <int N, class Pixel>
         const int32_t width = e1.column(mid) - e0.column(mid);
         if (width != 0) step = divide_each(e1.at(mid) - e0.at(mid), width);
     }
-    for (int32_t row = first; row <= last;) {
-        const int32_t end = std::min<int64_t>(
-            last, int64_t(std::min(sides.change_after(0, row), sides.change_after(1, row))) - 1);
-        const Edge<N>&e0 = sides.at(0, row), &e1 = sides.at(1, row);
-        Carry<N> v0 = e0.at(row), v1 = e1.at(row);
+    const int changing = sides.count[0] == 2 ? 0 : 1;
+    const Edge<N>* edge[2] = {&sides.at(0, first), &sides.at(1, first)};
+    Carry<N> v[2] = {edge[0]->at(first), edge[1]->at(first)};
+    int32_t change = sides.change_after(changing, first);
+    for (int32_t row = first;;) {
+        const int32_t end = int32_t(std::min<int64_t>(last, int64_t(change) - 1));
+        const Carry<N> slope0 = edge[0]->slope, slope1 = edge[1]->slope;
+        Carry<N> v0 = v[0], v1 = v[1];
         for (; row <= end; ++row) {
             const int32_t p = int32_t(v0[0]) / 65536, q = int32_t(v1[0]) / 65536;
             int32_t left = std::min(p, q);
@@ -290,9 +301,15 @@ template <int N, class Pixel>
                 for (int j = 1; j < N; ++j) value[j - 1] = start[j], per_column[j - 1] = step[j];
                 draw_span(row * screen_width, left, right, value, per_column, pixel);
             }
-            v0 = v0 + e0.slope;
-            v1 = v1 + e1.slope;
+            v0 = v0 + slope0;
+            v1 = v1 + slope1;
         }
+        if (row > last) return;
+        v[0] = v0;
+        v[1] = v1;
+        edge[changing] = &sides.at(changing, row);
+        v[changing] = edge[changing]->at(row);
+        change = INT32_MAX;
     }
 }
 
