@@ -170,7 +170,13 @@ TEST_F(Levels, WholeBufferOperationsAgreeWithThePlainForm) {
     expect_same_at_every_level([](uint32_t* a, uint32_t* b) { qor::blur_screen(a, b); }, "blur");
     expect_same_at_every_level([](uint32_t* a, uint32_t*) { qor::blur_screen(a, a); },
                                "blur in place");
-    for (float t : {0.75f, 0.975f, 1.0f, 0.0f, -3.5f, 127.9f, 200.0f, 1e6f}) {
+    // Cross-fade weights (overlay, background) out of 256, from t: inside the
+    // 16-bit lanes (192, 64), (249, 6), (128, 128) and at their limits
+    // (255, 0), (0, 255); just past them (256, 0), (0, 256), (257, -1),
+    // (-1, 257); the 32-bit lanes (-896, 1152), (32742, -32486) up to their
+    // limits (32768, -32512), (-32512, 32768); past those the word loop.
+    for (float t : {0.75f, 0.975f, 0.5f, 0.999f, 0.001f, 1.0f, 0.0f, 1.004f, -0.004f, -3.5f, 127.9f,
+                    128.0f, -127.0f, 128.01f, 200.0f, 1e6f}) {
         expect_same_at_every_level(
             [&](uint32_t* a, uint32_t* b) {
                 qor::crossfade_weight = t;
