@@ -190,8 +190,13 @@ TEST_F(Levels, WholeBufferOperationsAgreeWithThePlainForm) {
             },
             "crossfade into its overlay " + std::to_string(t));
     }
+    // Converge offsets: each side of the two blended ranges meeting (a row
+    // is 320 = start + pairs + |offset|; 160 and -160 leave no pixel blended
+    // twice, 159 and -159 leave one and two, 160 and -161 a gap), the ends of
+    // the range and past them.
     for (int32_t s :
-         {318, 317, 200, 9, 5, 2, 1, 0, -1, -2, -7, -100, -318, 319, 400, INT32_MIN, INT32_MAX}) {
+         {318, 317,  200,  161,  160,  159,  9,    5,    2,   1,   0,         -1,       -2,
+          -7,  -100, -159, -160, -161, -318, -319, -320, 319, 400, INT32_MIN, INT32_MAX}) {
         expect_same_at_every_level(
             [&](uint32_t* a, uint32_t* b) {
                 qor::converge_offset = s;
