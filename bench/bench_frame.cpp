@@ -1,8 +1,9 @@
 // The per-frame costs of the demo's building blocks, measured against one
-// another in one run: the yardsticks (memcpy of one ScreenBuffer, pixman's
-// SRC and ADD on the same rectangles), every screen operation, each triangle
-// filler, render_mesh per object and mode on the demo's own meshes, one frame
-// of every timeline entry that shows something and the whole demo.
+// another in one run: the yardsticks (memcpy of one ScreenBuffer, an OR of
+// two into a third, pixman's SRC and ADD on the same rectangles), every
+// screen operation, each triangle filler, render_mesh per object and mode on
+// the demo's own meshes, one frame of every timeline entry that shows
+// something and the whole demo.
 //
 // Each row sets bytes_per_second to the buffer bytes it reads plus writes, so
 // scripts/bench.sh can put every row beside memcpy per byte touched. Run it
@@ -46,6 +47,16 @@ void BM_memcpy(benchmark::State& state) {
             [&] { std::memcpy(dst.data(), src.data(), size_t(FRAME_BYTES)); });
 }
 BENCHMARK(BM_memcpy);
+
+// The traffic of an effect that reads two ScreenBuffers and writes a third,
+// with next to no arithmetic: what three buffers cost on this machine.
+void BM_or_three_buffers(benchmark::State& state) {
+    std::vector<uint32_t> a = noise(1), b = noise(2), dst(qor::SCREEN_WORDS);
+    measure(state, 3 * FRAME_BYTES, [&] {
+        for (size_t i = 0; i < dst.size(); ++i) dst[i] = a[i] | b[i];
+    });
+}
+BENCHMARK(BM_or_three_buffers);
 
 // pixman on x8r8g8b8 images of the screen's layout; w x h at the top left.
 void pixman_row(benchmark::State& state, pixman_op_t op, int32_t w, int32_t h) {

@@ -170,7 +170,13 @@ TEST_F(Levels, WholeBufferOperationsAgreeWithThePlainForm) {
     expect_same_at_every_level([](uint32_t* a, uint32_t* b) { qor::blur_screen(a, b); }, "blur");
     expect_same_at_every_level([](uint32_t* a, uint32_t*) { qor::blur_screen(a, a); },
                                "blur in place");
-    for (float t : {0.75f, 0.975f, 1.0f, 0.0f, -3.5f, 127.9f, 200.0f, 1e6f}) {
+    // Cross-fade weights (overlay, background) out of 256, from t: inside the
+    // 16-bit lanes (192, 64), (249, 6), (128, 128) and at their limits
+    // (255, 0), (0, 255); just past them (256, 0), (0, 256), (257, -1),
+    // (-1, 257); the 32-bit lanes (-896, 1152), (32742, -32486) up to their
+    // limits (32768, -32512), (-32512, 32768); past those the word loop.
+    for (float t : {0.75f, 0.975f, 0.5f, 0.999f, 0.001f, 1.0f, 0.0f, 1.004f, -0.004f, -3.5f, 127.9f,
+                    128.0f, -127.0f, 128.01f, 200.0f, 1e6f}) {
         expect_same_at_every_level(
             [&](uint32_t* a, uint32_t* b) {
                 qor::crossfade_weight = t;
@@ -184,8 +190,13 @@ TEST_F(Levels, WholeBufferOperationsAgreeWithThePlainForm) {
             },
             "crossfade into its overlay " + std::to_string(t));
     }
+    // Converge offsets: each side of the two blended ranges meeting (a row
+    // is 320 = start + pairs + |offset|; 160 and -160 leave no pixel blended
+    // twice, 159 and -159 leave one and two, 160 and -161 a gap), the ends of
+    // the range and past them.
     for (int32_t s :
-         {318, 317, 200, 9, 5, 2, 1, 0, -1, -2, -7, -100, -318, 319, 400, INT32_MIN, INT32_MAX}) {
+         {318, 317,  200,  161,  160,  159,  9,    5,    2,   1,   0,         -1,       -2,
+          -7,  -100, -159, -160, -161, -318, -319, -320, 319, 400, INT32_MIN, INT32_MAX}) {
         expect_same_at_every_level(
             [&](uint32_t* a, uint32_t* b) {
                 qor::converge_offset = s;

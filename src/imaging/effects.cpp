@@ -64,18 +64,26 @@ void converge_overlay(uint32_t* dst, const uint32_t* overlay, const uint32_t* sr
         // Rows never affect one another, and within a row pixel p takes
         // overlay p + s where p is in x_lo..x_hi and overlay p - s where p - s
         // is; the column walk from the right blends the larger of p and p - s
-        // first. So each row is its copy and two passes, in that order, while
-        // the row is still in the nearest cache.
-        const int32_t lo = int32_t(x_lo), n = int32_t(x_hi - x_lo + 1);
+        // first. With m = |s| that is: the n pixels from r take overlay p + m,
+        // then the n pixels from r + m take overlay p - m, where r + n + m is
+        // 320 (r is 1 for s >= 0, else 0). So each row is one pass over the
+        // source and the overlay: the first blends, then the second blends of
+        // the pixels blended once (still in the nearest cache) and of the
+        // fresh source beyond them, with a copy of any pixels in between.
+        const int32_t n = int32_t(x_hi - x_lo + 1), m = s < 0 ? -s : s, r = s < 0 ? 0 : 1;
+        const int32_t fresh = std::min(n, m), twice = n - fresh, gap = m - fresh;
         const RowOps& ops = rows();
         std::memmove(dst, src, screen_width * sizeof(uint32_t));
         for (int32_t y = 1; y < screen_height; ++y) {
             uint32_t* row = dst + y * screen_width;
+            const uint32_t* from = src + y * screen_width;
             const uint32_t* over = overlay + y * screen_width;
-            std::memmove(row, src + y * screen_width, screen_width * sizeof(uint32_t));
-            if (s >= 0) ops.blend_half(row + lo, over + lo + s, n);
-            ops.blend_half(row + lo + s, over + lo, n);
-            if (s < 0) ops.blend_half(row + lo, over + lo + s, n);
+            if (r > 0) row[0] = from[0];
+            ops.blend_half(row + r, from + r, over + r + m, n);
+            ops.blend_half(row + r + m, row + r + m, over + r, twice);
+            std::memmove(row + r + n, from + r + n, size_t(gap) * sizeof(uint32_t));
+            const int32_t p = r + n + gap; // the first fresh pixel
+            ops.blend_half(row + p, from + p, over + p - m, fresh);
         }
     }
     converge_offset = int32_t(uint32_t(s) - 4u);

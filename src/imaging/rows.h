@@ -23,8 +23,8 @@ struct RowOps {
     void (*fade)(uint32_t* d, const uint32_t* t, int32_t n);
     // d[i] = average4_word(s[i], s[i + 319], s[i + 320], s[i + 321]); d may be s.
     void (*blur)(uint32_t* d, const uint32_t* s, int32_t n);
-    // d[i] = blend_half_word(d[i], o[i]). d and o do not overlap.
-    void (*blend_half)(uint32_t* d, const uint32_t* o, int32_t n);
+    // d[i] = blend_half_word(s[i], o[i]); d may be s. d and o do not overlap.
+    void (*blend_half)(uint32_t* d, const uint32_t* s, const uint32_t* o, int32_t n);
     // d[i] = mix_word(first[i], second[i], w_second, w_first) for weights in
     // -32768..32768, where every product fits in 32 bits.
     void (*mix)(uint32_t* d, const uint32_t* first, const uint32_t* second, int32_t n,

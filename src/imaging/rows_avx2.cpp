@@ -9,6 +9,8 @@
 
 #include "imaging/words.h"
 
+#include <immintrin.h>
+
 namespace qor {
 namespace avx2 {
 #define VEC_BYTES 32

@@ -32,8 +32,8 @@ void blur_plain(uint32_t* d, const uint32_t* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i) d[i] = average4_word(s[i], s[i + 319], s[i + 320], s[i + 321]);
 }
 
-void blend_half_plain(uint32_t* d, const uint32_t* o, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) d[i] = blend_half_word(d[i], o[i]);
+void blend_half_plain(uint32_t* d, const uint32_t* s, const uint32_t* o, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = blend_half_word(s[i], o[i]);
 }
 
 void mix_plain(uint32_t* d, const uint32_t* first, const uint32_t* second, int32_t n,

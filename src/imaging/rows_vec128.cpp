@@ -3,6 +3,10 @@
 #include "imaging/rows.h"
 #include "imaging/words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor {
 namespace vec128 {
 #define VEC_BYTES 16
