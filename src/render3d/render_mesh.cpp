@@ -9,6 +9,7 @@
 #include "core/artwork.h"
 #include "core/numeric.h"
 #include "imaging/imaging.h"
+#include "imaging/rows.h"
 #include "render3d/vecmath.h"
 #include "render3d/vertex_loops.h"
 
@@ -245,17 +246,44 @@ void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* sour
     }
 }
 
-// Adds the part of the sprite square centred on (x, y) that lies on the
-// screen: a cloud drifting off an edge fades out instead of wrapping rows.
-void add_sprite(uint32_t* target, const uint32_t* sheet, int32_t x, int32_t y) {
+// The part of the sprite square centred on (x, y) that lies on the screen:
+// a cloud drifting off an edge fades out instead of wrapping rows. Screen
+// rectangle and the sheet's corner of it; w or h <= 0 when nothing is left.
+struct SpriteClip {
+    int32_t left, top, w, h, sheet_x, sheet_y;
+};
+
+SpriteClip clip_sprite(int32_t x, int32_t y) {
     const int64_t x0 = int64_t(x) - SPRITE_SIZE / 2, y0 = int64_t(y) - SPRITE_SIZE / 2;
     const int64_t left = std::max<int64_t>(x0, 0),
                   right = std::min<int64_t>(x0 + SPRITE_SIZE, screen_width);
     const int64_t top = std::max<int64_t>(y0, 0),
                   bottom = std::min<int64_t>(y0 + SPRITE_SIZE, screen_height);
-    if (left >= right || top >= bottom) return;
-    blit_add(target, int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top),
-             sheet, int32_t(SPRITE_SHEET_X + (left - x0)), int32_t(SPRITE_SHEET_Y + (top - y0)));
+    if (left >= right || top >= bottom) return {0, 0, 0, 0, 0, 0};
+    return {int32_t(left),
+            int32_t(top),
+            int32_t(right - left),
+            int32_t(bottom - top),
+            int32_t(SPRITE_SHEET_X + (left - x0)),
+            int32_t(SPRITE_SHEET_Y + (top - y0))};
+}
+
+// Step 4: one additive mark per vertex, in vertex order. With the sheet in
+// another buffer each mark goes straight to the rectangle kernel, as
+// blit_add sends a rectangle inside both buffers; the reference form and a
+// sheet that is the target itself go through blit_add.
+void sprite_pass(int32_t vertex_count, uint32_t* target, const uint32_t* sheet) {
+    const bool direct = !render_mesh_reference && target != sheet;
+    const RowOps& ops = rows();
+    for (int32_t i = 0; i < vertex_count; ++i) {
+        const SpriteClip c = clip_sprite(proj_x[i], proj_y[i]);
+        if (c.w <= 0 || c.h <= 0) continue;
+        if (direct)
+            ops.add_rect(target + c.top * screen_width + c.left,
+                         sheet + c.sheet_y * screen_width + c.sheet_x, c.w, c.h);
+        else
+            blit_add(target, c.left, c.top, c.w, c.h, sheet, c.sheet_x, c.sheet_y);
+    }
 }
 
 } // namespace
@@ -275,9 +303,7 @@ void render_mesh(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* so
     else
         vertex_pass(mesh, rot, target, points, fill, pos_x, pos_y, pos_z);
     if (fill != FillMode::None) face_pass(mesh, target, depth, source, fill);
-    if (points == PointMode::Sprites)
-        for (int32_t i = 0; i < mesh.vertex_count; ++i)
-            add_sprite(target, source, proj_x[i], proj_y[i]);
+    if (points == PointMode::Sprites) sprite_pass(mesh.vertex_count, target, source);
 }
 
 } // namespace qor
