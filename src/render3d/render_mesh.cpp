@@ -125,6 +125,7 @@ void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode poi
                      mesh.normals,
                      {},
                      {pos_x, pos_y, pos_z},
+                     INT32_RANGE,
                      fill_mode != FillMode::None,
                      fill_mode == FillMode::Env,
                      work_x,

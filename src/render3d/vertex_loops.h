@@ -19,6 +19,16 @@ constexpr double CENTRE_ROW = 100.0;
 constexpr double ENV_SCALE = 120.0;
 constexpr double ENV_CENTRE = 127.0;
 
+// The clamp of trunc_to_int32 as doubles: NaN becomes zero, a value at or
+// beyond low or high becomes that bound. The loops take them from the job:
+// given as constants, GCC moves the clamp's selects past the conversion into
+// 32-bit lanes, which costs shuffles of the masks on every vector (the loops
+// ran 15-20% slower).
+struct ClampRange {
+    double zero, low, high;
+};
+constexpr ClampRange INT32_RANGE = {0.0, -2147483648.0, 2147483647.0};
+
 // One vertex pass: the inputs, and arrays of count entries for the results.
 struct VertexJob {
     int32_t count;
@@ -26,6 +36,7 @@ struct VertexJob {
     const Point3* normals; // read when env
     double m[3][3];        // the rotation's float coefficients
     double offset[3];      // pos_x, pos_y, pos_z
+    ClampRange range;      // INT32_RANGE
     bool depths;           // whole_z wanted (a face pass follows)
     bool env;              // turned normals and env_u, env_v wanted
     float *x, *y, *z;      // camera space
