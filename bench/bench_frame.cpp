@@ -237,7 +237,8 @@ void mesh_row(benchmark::State& state, DemoMesh m, int32_t points, int32_t fill)
     std::vector<int32_t> depth(qor::SCREEN_WORDS);
     float angle = 0;
     for (auto _ : state) {
-        std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
+        // Only the face pass reads depths: the points rows time render_mesh alone.
+        if (fill != qor::FILL_NONE) std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
         qor::render_mesh(mesh, screen.data(), depth.data(), source.data(), points, fill, 0, 0, 1400,
                          angle, angle / 3, angle / 4);
         angle += 0.02f;

@@ -251,6 +251,11 @@ TEST_F(Levels, BlitsAgreeWithTheWordByWordWalkOnAnyRectangle) {
         {319, 199, 2, 2, 319, 199, false},
         {0, 200, 10, 10, 0, 0, false},
         {0, 0, 10, 10, 0, -300, false},
+        // Glow sprites: 16 words wide, whole or cut at the bottom, inside
+        // both buffers.
+        {37, 20, 16, 16, 80, 0, false},
+        {304, 184, 16, 16, 80, 0, false},
+        {150, 190, 16, 10, 80, 0, false},
         // In place, rows wider than the buffer: a hundred rows each repeat
         // the pass over every word, source behind, ahead by 3 or a row.
         {5, -100, 128000, 130, 0, -100, true},

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <random>
@@ -916,6 +919,177 @@ TEST_F(Pipeline, SpritesAddAfterTheFacesClippedToTheScreen) {
     EXPECT_TRUE(target.contents() == expected);
     EXPECT_EQ(target.at(100, 139), sheet.at(88, 7));  // sprite over the black face
     EXPECT_EQ(target.at(0, 50), rgb(40, 0x18, 0xFF)); // column 5 of the square centred on column 3
+}
+
+// ------------------------------------- render_mesh: fast forms, reference
+
+// Everything a render_mesh call leaves behind: the work arrays as bits, all
+// MESH_MAX_VERTICES entries of each (a fast form writing past the mesh
+// shows too), and the three buffers. A NaN counts as one value: which NaN a
+// sum of NaNs gives depends on the operand order the compiler picks, and
+// every reader of the work arrays treats all NaNs alike.
+struct Outcome {
+    std::vector<uint32_t> work;
+    std::vector<uint32_t> target;
+    std::vector<int32_t> depth;
+    bool operator==(const Outcome&) const = default;
+};
+
+void append_words(std::vector<uint32_t>& out, const int32_t* a, size_t n) {
+    for (size_t i = 0; i < n; ++i) out.push_back(uint32_t(a[i]));
+}
+void append_words(std::vector<uint32_t>& out, const float* a, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(std::isnan(a[i]) ? 0x7FC00000u : std::bit_cast<uint32_t>(a[i]));
+}
+
+struct Placement {
+    float pos[3], angle[3];
+};
+
+class FastForms : public Pipeline {
+  protected:
+    void TearDown() override {
+        qor::render_mesh_reference = false;
+        qor::simd_level = qor::simd_supported();
+        Pipeline::TearDown();
+    }
+    // One call in the plain or the fast form, from the same scribbled
+    // buffers and work arrays.
+    Outcome run(bool reference, qor::Mesh mesh, int32_t points, int32_t fill, const Placement& p,
+                const uint32_t* source) {
+        clear(0x00403020);
+        for (size_t i = 0; i < qor::SCREEN_WORDS; ++i) target[i] = uint32_t(i * 2654435761u) >> 9;
+        const float scribble = std::bit_cast<float>(0x7FC01234u);
+        std::fill_n(qor::work_x, qor::MESH_MAX_VERTICES, scribble);
+        std::fill_n(qor::work_y, qor::MESH_MAX_VERTICES, scribble);
+        std::fill_n(qor::work_z, qor::MESH_MAX_VERTICES, scribble);
+        std::fill_n(qor::proj_x, qor::MESH_MAX_VERTICES, 0x5A5A5A5A);
+        std::fill_n(qor::proj_y, qor::MESH_MAX_VERTICES, 0x5A5A5A5A);
+        std::fill_n(qor::rotated_normals, qor::MESH_MAX_VERTICES,
+                    qor::Point3{scribble, scribble, scribble});
+        qor::render_mesh_reference = reference;
+        qor::render_mesh(mesh, target.data(), depth.data(), source, points, fill, p.pos[0],
+                         p.pos[1], p.pos[2], p.angle[0], p.angle[1], p.angle[2]);
+        qor::render_mesh_reference = false;
+        Outcome o;
+        const size_t n = qor::MESH_MAX_VERTICES;
+        append_words(o.work, qor::work_x, n);
+        append_words(o.work, qor::work_y, n);
+        append_words(o.work, qor::work_z, n);
+        append_words(o.work, qor::proj_x, n);
+        append_words(o.work, qor::proj_y, n);
+        append_words(o.work, &qor::rotated_normals[0].x, 3 * n);
+        o.target = target.contents();
+        o.depth = depth.contents();
+        return o;
+    }
+    // The fast form at every vector level this processor runs against the
+    // reference; returns the number of mismatches (each one reported).
+    int32_t compare(const std::string& what, qor::Mesh mesh, int32_t points, int32_t fill,
+                    const Placement& p, const uint32_t* source) {
+        const Outcome expected = run(true, mesh, points, fill, p, source);
+        int32_t mismatches = 0;
+        for (int32_t level = qor::SIMD_PLAIN; level <= qor::simd_supported(); ++level) {
+            qor::simd_level = level;
+            const Outcome got = run(false, mesh, points, fill, p, source);
+            if (got == expected) continue;
+            ++mismatches;
+            ADD_FAILURE() << what << ": points " << points << " fill " << fill << " level " << level
+                          << " pos " << p.pos[0] << "," << p.pos[1] << "," << p.pos[2] << " angles "
+                          << p.angle[0] << "," << p.angle[1] << "," << p.angle[2]
+                          << (got.work != expected.work ? " work arrays differ" : "")
+                          << (got.target != expected.target ? " pixels differ" : "")
+                          << (got.depth != expected.depth ? " depths differ" : "");
+        }
+        qor::simd_level = qor::simd_supported();
+        return mismatches;
+    }
+    void noise_texture() {
+        uint32_t seed = 12345;
+        for (size_t i = 0; i < qor::TEXTURE_WORDS; ++i)
+            texture[i] = (seed = seed * 1664525u + 1013904223u) >> 8;
+    }
+};
+
+// Point and fill modes as the scenes draw them, and the filler modes whose
+// arguments differ (depth, light level, environment coordinates).
+constexpr std::pair<int32_t, int32_t> MODES[] = {
+    {qor::POINTS_DOTS, qor::FILL_NONE},    {qor::POINTS_SPRITES, qor::FILL_NONE},
+    {qor::POINTS_NONE, qor::FILL_ENV},     {qor::POINTS_SPRITES, qor::FILL_FLAT_Z},
+    {qor::POINTS_DOTS, qor::FILL_LIT},     {qor::POINTS_NONE, qor::FILL_BLEND},
+    {qor::POINTS_NONE, qor::FILL_TEXTURED}};
+
+TEST_F(FastForms, DemoMeshesGiveTheReferenceValuesAndPixels) {
+    // In view, close enough that faces reach past the screen's edges, and
+    // around the eye (vertices behind it and in its plane: huge projections).
+    const Placement placements[] = {{{0, 0, 1400}, {0.3f, -1.1f, 2.0f}},
+                                    {{40, -30, 700}, {2.5f, 0.9f, -0.4f}},
+                                    {{0, 0, 0}, {1.0f, 2.0f, 3.0f}},
+                                    {{-5, 7, 90}, {-0.6f, 4.0f, 0.25f}}};
+    const std::pair<const char*, float> meshes[] = {
+        {"logo4", 1.3f}, {"tore02", 1.4f}, {"m_01", 1.0f},     {"etoile2", 0.5f},
+        {"pabo", 1.3f},  {"tore", 1.0f},   {"capsule3", 1.0f}, {"gemme", 1.0f}};
+    noise_texture();
+    for (const auto& [name, scale] : meshes) {
+        qor::Mesh mesh = {};
+        qor::load_mesh(&mesh, (std::string("data/obj3d/") + name + ".qor").c_str(), scale);
+        qor::compute_vertex_normals(mesh);
+        for (const Placement& p : placements)
+            for (const auto& [points, fill] : MODES)
+                compare(name, mesh, points, fill, p, texture.data());
+        qor::free_mesh(mesh);
+    }
+}
+
+TEST_F(FastForms, HostileInputsGiveTheReferenceValuesAndPixels) {
+    // Coordinates, normals and angles from the special values (NaN, the
+    // infinities, signed zeros, subnormals, float extremes, projections at
+    // the int32 limits) mixed at random, and a mesh in the eye plane.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float special[] = {0.0f,   -0.0f, 1.0f,   -1.0f,      1e-40f,        -1e-40f,
+                             1e-30f, 1e30f, -1e30f, 3.4e38f,    -3.4e38f,      inf,
+                             -inf,   nan,   160.5f, -160.5f,    2147483520.0f, -2147483648.0f,
+                             1e9f,   -1e9f, 200.0f, 0.70710677f};
+    std::mt19937 rng(4242);
+    const auto pick = [&] { return special[rng() % std::size(special)]; };
+    std::uniform_real_distribution<float> coord(-3000.0f, 3000.0f);
+    const auto value = [&] { return rng() % 3 ? coord(rng) : pick(); };
+    noise_texture();
+    for (int round = 0; round < 40; ++round) {
+        MeshData m;
+        for (int i = 0; i < 48; ++i) {
+            m.vertices.push_back({value(), value(), round % 4 == 0 ? 0.0f : value()});
+            m.normals.push_back({rng() % 2 ? pick() : -0.0f, pick(), rng() % 2 ? pick() : 0.5f});
+        }
+        for (int i = 0; i < 64; ++i)
+            m.faces.push_back({int32_t(rng() % 48), int32_t(rng() % 48), int32_t(rng() % 48)});
+        Placement p = {
+            {value(), value(), round % 4 == 0 ? 0.0f : value()},
+            {round % 5 ? coord(rng) : pick(), coord(rng), round % 7 ? coord(rng) : pick()}};
+        const auto& [points, fill] = MODES[size_t(round) % std::size(MODES)];
+        compare("hostile", m.mesh(), points, fill, p, texture.data());
+        // The sheet being the target itself: the marks read what they add.
+        if (round % 8 == 0)
+            compare("sprites onto their own sheet", m.mesh(), qor::POINTS_SPRITES, qor::FILL_NONE,
+                    p, target.data());
+    }
+    // A visible face with corners near (2e9, INT32_MAX), (250, -1e9), (-1e9,
+    // 250): one product of its doubled area is about 9.4e18, beyond 64 bits.
+    MeshData wide;
+    wide.vertices = {{2e9f - 160, 3e9f, 0}, {90, -1e9f - 100, 0}, {-1e9f - 160, 150, 0}};
+    wide.faces = {{0, 1, 2}, {0, 2, 1}};
+    for (const int32_t fill : {qor::FILL_FLAT, qor::FILL_TEXTURED})
+        compare("beyond 64-bit areas", wide.mesh(), qor::POINTS_NONE, fill,
+                {{0, 0, 200}, {0, 0, 0}}, texture.data());
+    // Zero normals with negative zeros: the turn's + 0.0 makes them +0.0.
+    MeshData m;
+    m.vertices = {FACE_A, FACE_B, FACE_C};
+    m.normals = {{-0.0f, -0.0f, -0.0f}, {-0.0f, 0.0f, -0.0f}, {0.0f, -0.0f, 0.0f}};
+    m.faces = {{0, 1, 2}};
+    compare("negative zeros", m.mesh(), qor::POINTS_NONE, qor::FILL_ENV, {{0, 0, 1000}, {0, 0, 0}},
+            texture.data());
 }
 
 TEST_F(Pipeline, OversizedMeshIsNotDrawn) {

@@ -20,6 +20,11 @@ extern int32_t proj_x[MESH_MAX_VERTICES];         // screen column
 extern int32_t proj_y[MESH_MAX_VERTICES];         // screen row
 extern Point3 rotated_normals[MESH_MAX_VERTICES]; // camera space, FILL_ENV only
 
+// True: render_mesh runs its plain forms (one vertex at a time, the 128-bit
+// back-face test, each sprite through blit_add), the reference that the fast
+// forms are tested against: both leave the same values, bit for bit.
+extern bool render_mesh_reference;
+
 // Turns the mesh by angle_x, angle_y, angle_z (radians), moves it by
 // (pos_x, pos_y, pos_z) into camera space, projects every vertex, marks the
 // vertices as point_mode says and fills each face facing the viewer (every

@@ -9,7 +9,9 @@
 #include "core/artwork.h"
 #include "core/numeric.h"
 #include "imaging/imaging.h"
+#include "imaging/rows.h"
 #include "render3d/vecmath.h"
+#include "render3d/vertex_loops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,7 @@ Point3 rotated_normals[MESH_MAX_VERTICES];
 
 int32_t near_depth = 0x01F40000; // 500.0
 Point3 light_dir = {0.0f, 0.0f, 1.0f};
+bool render_mesh_reference = false;
 
 namespace {
 
@@ -33,19 +36,15 @@ namespace {
 int32_t whole_z[MESH_MAX_VERTICES];
 int32_t env_u[MESH_MAX_VERTICES];
 int32_t env_v[MESH_MAX_VERTICES];
-
-constexpr double FOCAL_LENGTH = 200.0; // pixels
-constexpr double CENTRE_COLUMN = 160.0;
-constexpr double CENTRE_ROW = 100.0;
+// Scratch of the vertex loops (FILL_ENV): the normals unpacked, then turned.
+float normal_x[MESH_MAX_VERTICES];
+float normal_y[MESH_MAX_VERTICES];
+float normal_z[MESH_MAX_VERTICES];
 
 constexpr uint32_t DOT_COLOUR = 0xFFFFFF;
 constexpr int32_t SPRITE_SIZE = GLOW_SPRITE.w;    // a square
 constexpr int32_t SPRITE_SHEET_X = GLOW_SPRITE.x; // top-left corner of the square in the sheet
 constexpr int32_t SPRITE_SHEET_Y = GLOW_SPRITE.y;
-
-// Environment map coordinate of a normal component: -1..1 maps to 7..247.
-constexpr double ENV_SCALE = 120.0;
-constexpr double ENV_CENTRE = 127.0;
 
 // The fixed texture triangle of fill modes 4, 5 and 7: A bottom left, B top
 // left, C top right.
@@ -87,10 +86,9 @@ int32_t env_coordinate(float n) {
     return trunc_to_int32(double(n) * ENV_SCALE + ENV_CENTRE);
 }
 
-// Step 2: camera space, projection, dots, whole depths for the faces and
-// (FILL_ENV) turned normals with their environment map coordinates.
-void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode point_mode,
-                 FillMode fill_mode, float pos_x, float pos_y, float pos_z) {
+// Step 2, reference form: one vertex at a time, every value of it in turn.
+void vertex_pass_per_vertex(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode point_mode,
+                            FillMode fill_mode, float pos_x, float pos_y, float pos_z) {
     for (int32_t i = 0; i < mesh.vertex_count; ++i) {
         const Point3 p = mesh.vertices[i];
         work_x[i] = turn(rot, 0, p, pos_x);
@@ -113,14 +111,76 @@ void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode poi
     }
 }
 
+namespace baseline {
+#include "render3d/vertex_loops.inc"
+} // namespace baseline
+
+// Step 2: camera space, projection, dots, whole depths for the faces and
+// (FILL_ENV) turned normals with their environment map coordinates, through
+// the loops of vertex_loops.h on the widest vectors simd_level allows.
+void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode point_mode,
+                 FillMode fill_mode, float pos_x, float pos_y, float pos_z) {
+    VertexJob job = {mesh.vertex_count,
+                     mesh.vertices,
+                     mesh.normals,
+                     {},
+                     {pos_x, pos_y, pos_z},
+                     INT32_RANGE,
+                     fill_mode != FillMode::None,
+                     fill_mode == FillMode::Env,
+                     work_x,
+                     work_y,
+                     work_z,
+                     proj_x,
+                     proj_y,
+                     whole_z,
+                     rotated_normals,
+                     normal_x,
+                     normal_y,
+                     normal_z,
+                     env_u,
+                     env_v};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) job.m[r][c] = rot.m[r][c];
+#if QOR_SIMD && defined(__x86_64__)
+    static const int32_t supported = simd_supported();
+    if (std::min(simd_level, supported) >= SIMD_AVX2)
+        vertex_loops_avx2(job);
+    else
+        baseline::vertex_loops(job);
+#else
+    baseline::vertex_loops(job);
+#endif
+    // Dots off the screen are dropped rather than wrapped into another row.
+    if (point_mode == PointMode::Dots)
+        for (int32_t i = 0; i < mesh.vertex_count; ++i)
+            if (proj_x[i] >= 0 && proj_x[i] < screen_width && proj_y[i] >= 0 &&
+                proj_y[i] < screen_height)
+                put_pixel(proj_x[i], proj_y[i], DOT_COLOUR, target);
+}
+
 // Twice the signed screen area, exact: > 0 when the corners run clockwise on
 // the screen (a back face). Projections span the whole int32 range, so the
 // products need more than 64 bits.
-bool faces_away(int32_t a, int32_t b, int32_t c) {
+bool faces_away(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc) {
     using Wide = __int128;
-    const Wide cz = Wide(int64_t(proj_x[a]) - proj_x[b]) * (int64_t(proj_y[a]) - proj_y[c]) -
-                    Wide(int64_t(proj_y[a]) - proj_y[b]) * (int64_t(proj_x[a]) - proj_x[c]);
+    const Wide cz =
+        Wide(int64_t(xa) - xb) * (int64_t(ya) - yc) - Wide(int64_t(ya) - yb) * (int64_t(xa) - xc);
     return cz > 0;
+}
+
+// The same test in 64 bits, exact when every projection lies in -2^30 ..
+// 2^30 - 1: differences below 2^31, so each product below 2^62.
+bool faces_away_narrow(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc) {
+    return (int64_t(xa) - xb) * (int64_t(ya) - yc) > (int64_t(ya) - yb) * (int64_t(xa) - xc);
+}
+
+// True when every projection of the mesh lies in -2^30 .. 2^30 - 1.
+bool projections_narrow(int32_t vertex_count) {
+    uint32_t high = 0;
+    for (int32_t i = 0; i < vertex_count; ++i)
+        high |= (uint32_t(proj_x[i]) + 0x40000000u) | (uint32_t(proj_y[i]) + 0x40000000u);
+    return high < 0x80000000u;
 }
 
 Point3 camera_point(int32_t i) {
@@ -139,12 +199,16 @@ uint32_t light_colour(int32_t a, int32_t b, int32_t c) {
 // Step 3: every visible face to the filler of fill_mode, in file order.
 void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* source,
                FillMode fill_mode) {
+    const bool narrow = !render_mesh_reference && projections_narrow(mesh.vertex_count);
     for (int32_t i = 0; i < mesh.face_count; ++i) {
         const Face f = mesh.faces[i];
-        if (fill_mode != FillMode::Blend && faces_away(f.a, f.b, f.c)) continue;
-        const int32_t xa = proj_x[f.a], ya = proj_y[f.a], za = whole_z[f.a];
-        const int32_t xb = proj_x[f.b], yb = proj_y[f.b], zb = whole_z[f.b];
-        const int32_t xc = proj_x[f.c], yc = proj_y[f.c], zc = whole_z[f.c];
+        const int32_t xa = proj_x[f.a], ya = proj_y[f.a];
+        const int32_t xb = proj_x[f.b], yb = proj_y[f.b];
+        const int32_t xc = proj_x[f.c], yc = proj_y[f.c];
+        if (fill_mode != FillMode::Blend && (narrow ? faces_away_narrow(xa, ya, xb, yb, xc, yc)
+                                                    : faces_away(xa, ya, xb, yb, xc, yc)))
+            continue;
+        const int32_t za = whole_z[f.a], zb = whole_z[f.b], zc = whole_z[f.c];
         const uint32_t face_colour = uint32_t(i) * 128u;
         switch (fill_mode) {
         case FillMode::Flat:
@@ -183,17 +247,44 @@ void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* sour
     }
 }
 
-// Adds the part of the sprite square centred on (x, y) that lies on the
-// screen: a cloud drifting off an edge fades out instead of wrapping rows.
-void add_sprite(uint32_t* target, const uint32_t* sheet, int32_t x, int32_t y) {
+// The part of the sprite square centred on (x, y) that lies on the screen:
+// a cloud drifting off an edge fades out instead of wrapping rows. Screen
+// rectangle and the sheet's corner of it; w or h <= 0 when nothing is left.
+struct SpriteClip {
+    int32_t left, top, w, h, sheet_x, sheet_y;
+};
+
+SpriteClip clip_sprite(int32_t x, int32_t y) {
     const int64_t x0 = int64_t(x) - SPRITE_SIZE / 2, y0 = int64_t(y) - SPRITE_SIZE / 2;
     const int64_t left = std::max<int64_t>(x0, 0),
                   right = std::min<int64_t>(x0 + SPRITE_SIZE, screen_width);
     const int64_t top = std::max<int64_t>(y0, 0),
                   bottom = std::min<int64_t>(y0 + SPRITE_SIZE, screen_height);
-    if (left >= right || top >= bottom) return;
-    blit_add(target, int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top),
-             sheet, int32_t(SPRITE_SHEET_X + (left - x0)), int32_t(SPRITE_SHEET_Y + (top - y0)));
+    if (left >= right || top >= bottom) return {0, 0, 0, 0, 0, 0};
+    return {int32_t(left),
+            int32_t(top),
+            int32_t(right - left),
+            int32_t(bottom - top),
+            int32_t(SPRITE_SHEET_X + (left - x0)),
+            int32_t(SPRITE_SHEET_Y + (top - y0))};
+}
+
+// Step 4: one additive mark per vertex, in vertex order. With the sheet in
+// another buffer each mark goes straight to the rectangle kernel, as
+// blit_add sends a rectangle inside both buffers; the reference form and a
+// sheet that is the target itself go through blit_add.
+void sprite_pass(int32_t vertex_count, uint32_t* target, const uint32_t* sheet) {
+    const bool direct = !render_mesh_reference && target != sheet;
+    const RowOps& ops = rows();
+    for (int32_t i = 0; i < vertex_count; ++i) {
+        const SpriteClip c = clip_sprite(proj_x[i], proj_y[i]);
+        if (c.w <= 0 || c.h <= 0) continue;
+        if (direct)
+            ops.add_rect(target + c.top * screen_width + c.left,
+                         sheet + c.sheet_y * screen_width + c.sheet_x, c.w, c.h);
+        else
+            blit_add(target, c.left, c.top, c.w, c.h, sheet, c.sheet_x, c.sheet_y);
+    }
 }
 
 } // namespace
@@ -208,11 +299,12 @@ void render_mesh(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* so
     // Any 32-bit number converts; one outside the modes matches none.
     const PointMode points = PointMode(point_mode);
     const FillMode fill = FillMode(fill_mode);
-    vertex_pass(mesh, rot, target, points, fill, pos_x, pos_y, pos_z);
+    if (render_mesh_reference)
+        vertex_pass_per_vertex(mesh, rot, target, points, fill, pos_x, pos_y, pos_z);
+    else
+        vertex_pass(mesh, rot, target, points, fill, pos_x, pos_y, pos_z);
     if (fill != FillMode::None) face_pass(mesh, target, depth, source, fill);
-    if (points == PointMode::Sprites)
-        for (int32_t i = 0; i < mesh.vertex_count; ++i)
-            add_sprite(target, source, proj_x[i], proj_y[i]);
+    if (points == PointMode::Sprites) sprite_pass(mesh.vertex_count, target, source);
 }
 
 } // namespace qor
