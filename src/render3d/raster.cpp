@@ -243,6 +243,14 @@ template <int N> CarriedCorner<N> carried(const Corner<N>& corner) {
     return c;
 }
 
+// The corner the reference form takes: whole values whose 16.16 words are
+// the carried ones (only their low 16 bits ever reach the words).
+template <int N> Corner<N> uncarried(const CarriedCorner<N>& corner) {
+    Corner<N> c{corner.y, {}};
+    for (int j = 0; j < N; ++j) c.k[j] = int32_t(corner.k[j]) >> 16;
+    return c;
+}
+
 // Walked in the order c-a, b-c, a-b so that each side's list starts with
 // the edge walked last.
 template <int N>
@@ -262,12 +270,11 @@ void add_edge(Sides<N>& sides, const CarriedCorner<N>& p, const CarriedCorner<N>
 // changes edge; each side's values step by its slopes, and only the changing
 // side is set anew.
 template <int N, class Pixel>
-[[gnu::always_inline]] inline void scan_by_rows(const Corner<N>& a, const Corner<N>& b,
-                                                const Corner<N>& c, int32_t column_end,
-                                                Pixel pixel) {
+[[gnu::always_inline]] inline void
+scan_by_rows(const CarriedCorner<N>& ka, const CarriedCorner<N>& kb, const CarriedCorner<N>& kc,
+             int32_t column_end, Pixel pixel) {
     int32_t first, last;
-    if (!row_range(a.y, b.y, c.y, &first, &last)) return;
-    const CarriedCorner<N> ka = carried(a), kb = carried(b), kc = carried(c);
+    if (!row_range(ka.y, kb.y, kc.y, &first, &last)) return;
     Sides<N> sides;
     add_edge(sides, kc, ka);
     add_edge(sides, kb, kc);
@@ -319,10 +326,11 @@ template <int N, class Pixel>
 // of the unclipped span. pixel(index, values) runs at each column left to
 // right, index = row * screen_width + column, values = z, u, v in 16.16.
 template <int N, class Pixel>
-void scan_triangle(const Corner<N>& a, const Corner<N>& b, const Corner<N>& c, int32_t column_end,
-                   Pixel pixel) {
+[[gnu::always_inline]] inline void
+scan_triangle(const CarriedCorner<N>& a, const CarriedCorner<N>& b, const CarriedCorner<N>& c,
+              int32_t column_end, Pixel pixel) {
     if (scan_by_tables)
-        scan_through_tables(a, b, c, column_end, pixel);
+        scan_through_tables(uncarried(a), uncarried(b), uncarried(c), column_end, pixel);
     else
         scan_by_rows(a, b, c, column_end, pixel);
 }
@@ -366,9 +374,10 @@ uint32_t blend(uint32_t c, uint32_t d) {
 // test fails), so the test selects values instead of branching: the depth
 // comparisons of neighbouring meshes are unpredictable.
 template <class Shade>
-void fill_textured(uint32_t* target, int32_t* depth, const Corner4& a, const Corner4& b,
-                   const Corner4& c, const uint32_t* texture, int32_t column_end,
-                   uint32_t near_limit, Shade shade) {
+[[gnu::always_inline]] inline void
+fill_textured(uint32_t* target, int32_t* depth, const CarriedCorner<4>& a,
+              const CarriedCorner<4>& b, const CarriedCorner<4>& c, const uint32_t* texture,
+              int32_t column_end, uint32_t near_limit, Shade shade) {
     scan_triangle(a, b, c, column_end, [&](int32_t i, const Fixed<3>& k) {
         const int32_t z = int32_t(k[0]), old_depth = depth[i];
         const uint32_t old_pixel = target[i];
@@ -382,20 +391,22 @@ void fill_textured(uint32_t* target, int32_t* depth, const Corner4& a, const Cor
 
 void fill_flat(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
                int32_t yc, uint32_t colour) {
-    scan_triangle(Corner1{ya, {xa}}, Corner1{yb, {xb}}, Corner1{yc, {xc}}, COLUMN_END,
+    scan_triangle(carried(Corner1{ya, {xa}}), carried(Corner1{yb, {xb}}),
+                  carried(Corner1{yc, {xc}}), COLUMN_END,
                   [&](int32_t i, const Fixed<0>&) { target[i] = colour; });
 }
 
 void fill_blend(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
                 int32_t yc, uint32_t colour) {
-    scan_triangle(Corner1{ya, {xa}}, Corner1{yb, {xb}}, Corner1{yc, {xc}}, COLUMN_END,
+    scan_triangle(carried(Corner1{ya, {xa}}), carried(Corner1{yb, {xb}}),
+                  carried(Corner1{yc, {xc}}), COLUMN_END,
                   [&](int32_t i, const Fixed<0>&) { target[i] = blend(colour, target[i]); });
 }
 
 void fill_flat_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za, int32_t xb,
                  int32_t yb, int32_t zb, int32_t xc, int32_t yc, int32_t zc, uint32_t colour) {
-    scan_triangle(Corner2{ya, {xa, za}}, Corner2{yb, {xb, zb}}, Corner2{yc, {xc, zc}}, COLUMN_END,
-                  [&](int32_t i, const Fixed<1>& k) {
+    scan_triangle(carried(Corner2{ya, {xa, za}}), carried(Corner2{yb, {xb, zb}}),
+                  carried(Corner2{yc, {xc, zc}}), COLUMN_END, [&](int32_t i, const Fixed<1>& k) {
                       const int32_t z = int32_t(k[0]), old_depth = depth[i];
                       const bool drawn = z <= old_depth;
                       depth[i] = drawn ? z : old_depth;
@@ -407,20 +418,30 @@ void fill_textured_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, i
                      int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
                      int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
                      const uint32_t* texture) {
-    if (int32_t(to_fixed(za)) < near_depth && int32_t(to_fixed(zb)) < near_depth &&
-        int32_t(to_fixed(zc)) < near_depth)
-        return;
-    fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
-                  {yc, {xc, zc, uc, vc}}, texture, TEXTURED_COLUMN_END, uint32_t(near_depth),
-                  [](uint32_t, uint32_t t) { return t; });
+    const auto corner = [](int32_t x, int32_t y, int32_t z, int32_t u, int32_t v) {
+        return TexturedCorner{y, to_fixed(x), to_fixed(z), to_fixed(u), to_fixed(v)};
+    };
+    fill_textured_z(target, depth, corner(xa, ya, za, ua, va), corner(xb, yb, zb, ub, vb),
+                    corner(xc, yc, zc, uc, vc), texture);
+}
+
+void fill_textured_z(uint32_t* target, int32_t* depth, const TexturedCorner& a,
+                     const TexturedCorner& b, const TexturedCorner& c, const uint32_t* texture) {
+    if (int32_t(a.z) < near_depth && int32_t(b.z) < near_depth && int32_t(c.z) < near_depth) return;
+    const auto corner = [](const TexturedCorner& t) {
+        return CarriedCorner<4>{t.y, Values{t.x, t.z, t.u, t.v}};
+    };
+    fill_textured(target, depth, corner(a), corner(b), corner(c), texture, TEXTURED_COLUMN_END,
+                  uint32_t(near_depth), [](uint32_t, uint32_t t) { return t; });
 }
 
 void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
                            int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
                            int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
                            const uint32_t* texture) {
-    fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
-                  {yc, {xc, zc, uc, vc}}, texture, COLUMN_END, 0,
+    fill_textured(target, depth, carried(Corner4{ya, {xa, za, ua, va}}),
+                  carried(Corner4{yb, {xb, zb, ub, vb}}), carried(Corner4{yc, {xc, zc, uc, vc}}),
+                  texture, COLUMN_END, 0,
                   [](uint32_t pixel, uint32_t t) { return t != 0 ? t : pixel; });
 }
 
@@ -428,8 +449,9 @@ void fill_textured_lit_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t y
                          int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
                          int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
                          const uint32_t* texture, uint32_t light) {
-    fill_textured(target, depth, {ya, {xa, za, ua, va}}, {yb, {xb, zb, ub, vb}},
-                  {yc, {xc, zc, uc, vc}}, texture, COLUMN_END, 0,
+    fill_textured(target, depth, carried(Corner4{ya, {xa, za, ua, va}}),
+                  carried(Corner4{yb, {xb, zb, ub, vb}}), carried(Corner4{yc, {xc, zc, uc, vc}}),
+                  texture, COLUMN_END, 0,
                   [light](uint32_t, uint32_t t) { return add_saturated(t, light); });
 }
 

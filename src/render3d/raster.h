@@ -90,6 +90,17 @@ void fill_textured_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, i
                      int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
                      int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
                      const uint32_t* texture);
+// A corner of fill_textured_z as it carries it: row y, then column x, depth z,
+// texture column u and row v as 16.16 words (the whole value shifted left by
+// 16, wrapping).
+struct TexturedCorner {
+    int32_t y;
+    uint32_t x, z, u, v;
+};
+// fill_textured_z of corners already in that form: render_mesh converts each
+// vertex once instead of each face's three corners.
+void fill_textured_z(uint32_t* target, int32_t* depth, const TexturedCorner& a,
+                     const TexturedCorner& b, const TexturedCorner& c, const uint32_t* texture);
 // No near tests. Where z passes the depth test: depth = z; pixel = texel
 // unless the texel is 0 (a see-through texel still writes its depth).
 void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,

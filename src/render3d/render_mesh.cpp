@@ -36,6 +36,9 @@ namespace {
 int32_t whole_z[MESH_MAX_VERTICES];
 int32_t env_u[MESH_MAX_VERTICES];
 int32_t env_v[MESH_MAX_VERTICES];
+// FILL_ENV: each vertex as the environment-mapped faces hand it to the
+// filler (projection, whole depth, map column and row, as 16.16 words).
+TexturedCorner env_corners[MESH_MAX_VERTICES];
 // Scratch of the vertex loops (FILL_ENV): the normals unpacked, then turned.
 float normal_x[MESH_MAX_VERTICES];
 float normal_y[MESH_MAX_VERTICES];
@@ -196,6 +199,13 @@ uint32_t light_colour(int32_t a, int32_t b, int32_t c) {
     return uint32_t(level) * 0x010101u;
 }
 
+// Each vertex's values for the environment-mapped faces, converted once.
+void env_corner_pass(int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        env_corners[i] = {proj_y[i], uint32_t(proj_x[i]) << 16, uint32_t(whole_z[i]) << 16,
+                          uint32_t(env_u[i]) << 16, uint32_t(env_v[i]) << 16};
+}
+
 // Step 3: every visible face to the filler of fill_mode, in file order.
 void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* source,
                FillMode fill_mode) {
@@ -238,8 +248,8 @@ void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* sour
                                 light_colour(f.a, f.b, f.c));
             break;
         case FillMode::Env:
-            fill_textured_z(target, depth, xa, ya, za, env_u[f.a], env_v[f.a], xb, yb, zb,
-                            env_u[f.b], env_v[f.b], xc, yc, zc, env_u[f.c], env_v[f.c], source);
+            fill_textured_z(target, depth, env_corners[f.a], env_corners[f.b], env_corners[f.c],
+                            source);
             break;
         default: // FillMode::None never gets here; other values draw nothing
             return;
@@ -303,6 +313,7 @@ void render_mesh(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* so
         vertex_pass_per_vertex(mesh, rot, target, points, fill, pos_x, pos_y, pos_z);
     else
         vertex_pass(mesh, rot, target, points, fill, pos_x, pos_y, pos_z);
+    if (fill == FillMode::Env) env_corner_pass(mesh.vertex_count);
     if (fill != FillMode::None) face_pass(mesh, target, depth, source, fill);
     if (points == PointMode::Sprites) sprite_pass(mesh.vertex_count, target, source);
 }
