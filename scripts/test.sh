@@ -28,7 +28,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DQOR_SIMD=OFF > /dev/null
 cmake --build build-portable -j "$jobs" --target test_imaging test_render3d qor
 build-portable/tests/test_imaging --gtest_brief=1
-build-portable/tests/test_render3d --gtest_brief=1
+(cd build && ../build-portable/tests/test_render3d --gtest_brief=1) # reads the demo's meshes
 (cd build && ../build-portable/qor --headless --fps 60) | diff - tests/golden/headless_60fps.txt
 echo "portable build: frames match tests/golden/headless_60fps.txt"
 bash scripts/fuzz.sh
