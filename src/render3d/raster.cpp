@@ -206,9 +206,6 @@ template <int N> struct Edge {
         if (below > 1) return start + slope * below;
         return below == 0 ? start : start + slope;
     }
-    int32_t column(int32_t row) const {
-        return int32_t(start[0] + slope[0] * (uint32_t(row) - uint32_t(top))) / 65536;
-    }
     bool covers(int32_t row) const { return top <= row && row <= bottom; }
 };
 
@@ -282,9 +279,9 @@ scan_by_rows(const CarriedCorner<N>& ka, const CarriedCorner<N>& kb, const Carri
     Carry<N> step{};
     if constexpr (N > 1) {
         const int32_t mid = (first + last) / 2;
-        const Edge<N>&e0 = sides.at(0, mid), &e1 = sides.at(1, mid);
-        const int32_t width = e1.column(mid) - e0.column(mid);
-        if (width != 0) step = divide_each(e1.at(mid) - e0.at(mid), width);
+        const Carry<N> v0 = sides.at(0, mid).at(mid), v1 = sides.at(1, mid).at(mid);
+        const int32_t width = int32_t(v1[0]) / 65536 - int32_t(v0[0]) / 65536;
+        if (width != 0) step = divide_each(v1 - v0, width);
     }
     const int changing = sides.count[0] == 2 ? 0 : 1;
     const Edge<N>* edge[2] = {&sides.at(0, first), &sides.at(1, first)};
@@ -343,7 +340,6 @@ constexpr int32_t TEXTURED_COLUMN_END = screen_width - 1;
 
 using Corner1 = Corner<1>;
 using Corner2 = Corner<2>;
-using Corner4 = Corner<4>;
 
 uint32_t texel(const uint32_t* texture, uint32_t u, uint32_t v) {
     return texture[((v & 0x00FF0000u) << 8 | u) >> 16];
@@ -365,6 +361,14 @@ uint32_t blend(uint32_t c, uint32_t d) {
         out |= cc == 0 ? 0 : dc == 0 ? cc : ((cc + dc) >> 1) & m;
     }
     return out;
+}
+
+TexturedCorner textured_corner(int32_t x, int32_t y, int32_t z, int32_t u, int32_t v) {
+    return {y, to_fixed(x), to_fixed(z), to_fixed(u), to_fixed(v)};
+}
+
+CarriedCorner<4> carried(const TexturedCorner& t) {
+    return {t.y, Values{t.x, t.z, t.u, t.v}};
 }
 
 // The three textured fillers. A pixel is left alone where z is greater than
@@ -418,20 +422,15 @@ void fill_textured_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, i
                      int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
                      int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
                      const uint32_t* texture) {
-    const auto corner = [](int32_t x, int32_t y, int32_t z, int32_t u, int32_t v) {
-        return TexturedCorner{y, to_fixed(x), to_fixed(z), to_fixed(u), to_fixed(v)};
-    };
-    fill_textured_z(target, depth, corner(xa, ya, za, ua, va), corner(xb, yb, zb, ub, vb),
-                    corner(xc, yc, zc, uc, vc), texture);
+    fill_textured_z(target, depth, textured_corner(xa, ya, za, ua, va),
+                    textured_corner(xb, yb, zb, ub, vb), textured_corner(xc, yc, zc, uc, vc),
+                    texture);
 }
 
 void fill_textured_z(uint32_t* target, int32_t* depth, const TexturedCorner& a,
                      const TexturedCorner& b, const TexturedCorner& c, const uint32_t* texture) {
     if (int32_t(a.z) < near_depth && int32_t(b.z) < near_depth && int32_t(c.z) < near_depth) return;
-    const auto corner = [](const TexturedCorner& t) {
-        return CarriedCorner<4>{t.y, Values{t.x, t.z, t.u, t.v}};
-    };
-    fill_textured(target, depth, corner(a), corner(b), corner(c), texture, TEXTURED_COLUMN_END,
+    fill_textured(target, depth, carried(a), carried(b), carried(c), texture, TEXTURED_COLUMN_END,
                   uint32_t(near_depth), [](uint32_t, uint32_t t) { return t; });
 }
 
@@ -439,9 +438,9 @@ void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t
                            int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
                            int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
                            const uint32_t* texture) {
-    fill_textured(target, depth, carried(Corner4{ya, {xa, za, ua, va}}),
-                  carried(Corner4{yb, {xb, zb, ub, vb}}), carried(Corner4{yc, {xc, zc, uc, vc}}),
-                  texture, COLUMN_END, 0,
+    fill_textured(target, depth, carried(textured_corner(xa, ya, za, ua, va)),
+                  carried(textured_corner(xb, yb, zb, ub, vb)),
+                  carried(textured_corner(xc, yc, zc, uc, vc)), texture, COLUMN_END, 0,
                   [](uint32_t pixel, uint32_t t) { return t != 0 ? t : pixel; });
 }
 
@@ -449,9 +448,9 @@ void fill_textured_lit_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t y
                          int32_t ua, int32_t va, int32_t xb, int32_t yb, int32_t zb, int32_t ub,
                          int32_t vb, int32_t xc, int32_t yc, int32_t zc, int32_t uc, int32_t vc,
                          const uint32_t* texture, uint32_t light) {
-    fill_textured(target, depth, carried(Corner4{ya, {xa, za, ua, va}}),
-                  carried(Corner4{yb, {xb, zb, ub, vb}}), carried(Corner4{yc, {xc, zc, uc, vc}}),
-                  texture, COLUMN_END, 0,
+    fill_textured(target, depth, carried(textured_corner(xa, ya, za, ua, va)),
+                  carried(textured_corner(xb, yb, zb, ub, vb)),
+                  carried(textured_corner(xc, yc, zc, uc, vc)), texture, COLUMN_END, 0,
                   [light](uint32_t, uint32_t t) { return add_saturated(t, light); });
 }
 
