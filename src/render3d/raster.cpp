@@ -363,10 +363,6 @@ uint32_t blend(uint32_t c, uint32_t d) {
     return out;
 }
 
-TexturedCorner textured_corner(int32_t x, int32_t y, int32_t z, int32_t u, int32_t v) {
-    return {y, to_fixed(x), to_fixed(z), to_fixed(u), to_fixed(v)};
-}
-
 CarriedCorner<4> carried(const TexturedCorner& t) {
     return {t.y, Values{t.x, t.z, t.u, t.v}};
 }

@@ -97,6 +97,10 @@ struct TexturedCorner {
     int32_t y;
     uint32_t x, z, u, v;
 };
+// The corner of whole column, row, depth and texture column and row.
+inline TexturedCorner textured_corner(int32_t x, int32_t y, int32_t z, int32_t u, int32_t v) {
+    return {y, uint32_t(x) << 16, uint32_t(z) << 16, uint32_t(u) << 16, uint32_t(v) << 16};
+}
 // fill_textured_z of corners already in that form: render_mesh converts each
 // vertex once instead of each face's three corners.
 void fill_textured_z(uint32_t* target, int32_t* depth, const TexturedCorner& a,

@@ -202,8 +202,7 @@ uint32_t light_colour(int32_t a, int32_t b, int32_t c) {
 // Each vertex's values for the environment-mapped faces, converted once.
 void env_corner_pass(int32_t count) {
     for (int32_t i = 0; i < count; ++i)
-        env_corners[i] = {proj_y[i], uint32_t(proj_x[i]) << 16, uint32_t(whole_z[i]) << 16,
-                          uint32_t(env_u[i]) << 16, uint32_t(env_v[i]) << 16};
+        env_corners[i] = textured_corner(proj_x[i], proj_y[i], whole_z[i], env_u[i], env_v[i]);
 }
 
 // Step 3: every visible face to the filler of fill_mode, in file order.
