@@ -375,7 +375,7 @@ TEST(Capture, UsageErrorsGiveStatusTwoAndWriteNothing) {
         {{"--capture", mp4, "--size", "641x400"}, "--size takes WIDTHxHEIGHT"},
         {{"--capture", mp4, "--size", "640x400", "--scale", "2"}, "exclude each other"},
         {{"--capture", mp4, "--until", "39"}, "from 0 to 38"},
-        {{"--capture", mp4, "--fps", "0"}, "--fps of 1 or more"},
+        {{"--capture", mp4, "--fps", "0"}, "take --fps from 1 to 1000, not 0"},
         {{"--capture", mp4, "--demo-fps", "0"}, "--demo-fps takes a whole number from 1"},
         {{"--until", "3"}, "go with --capture or --frames"},
     };

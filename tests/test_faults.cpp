@@ -237,6 +237,60 @@ TEST(Faults, HeadlessFrameRateOutsideOneToAThousandIsAUsageError) {
     }
 }
 
+// Numbers were read with strtol and sscanf: " 60" and "+60" passed, and a
+// side of 4294967312 wrapped to 16. Empty paths were dropped, and options the
+// mode does not use were taken without a word. Each is now a usage error
+// that names the option, before anything runs or is written.
+TEST(Faults, OptionsAreReadStrictlyAndEmptyOrUnusedOnesRefused) {
+    const ScratchDir dir("options");
+    const std::string mp4 = (dir.path / "a.mp4").string();
+    const std::string frames = (dir.path / "frames").string();
+    const struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--headless", "--fps", " 60"}, "--fps takes a whole number from 0 to 100000, not ' 60'"},
+        {{"--headless", "--fps", "+60"}, "--fps takes a whole number from 0 to 100000, not '+60'"},
+        {{"--headless", "--fps", "60 "}, "--fps takes a whole number from 0 to 100000, not '60 '"},
+        {{"--headless", "--fps", "0x3c"},
+         "--fps takes a whole number from 0 to 100000, not '0x3c'"},
+        {{"--headless", "--fps", "99999999999999999999"},
+         "--fps takes a whole number from 0 to 100000, not '99999999999999999999'"},
+        {{"--capture", mp4, "--size", "4294967312x4294967312"}, "--size takes WIDTHxHEIGHT"},
+        {{"--capture", mp4, "--size", "640x400x"}, "--size takes WIDTHxHEIGHT"},
+        {{"--capture", mp4, "--size", "+640x400"}, "--size takes WIDTHxHEIGHT"},
+        {{"--capture", mp4, "--fps", "100000"}, "--capture and --frames take --fps from 1 to 1000"},
+        {{"--frames", frames, "--demo-fps", "10000"},
+         "--demo-fps takes a whole number from 1 to 1000"},
+        {{"--headless", "--threads", "-1"}, "--threads takes a whole number from 0 to 256"},
+        {{"--headless", "--snapshots", ""}, "--snapshots needs a path, not an empty word"},
+        {{"--headless", "--frame-hashes", ""}, "--frame-hashes needs a path, not an empty word"},
+        {{"--headless", "--data-dir", ""}, "--data-dir needs a path, not an empty word"},
+        {{"--frames", ""}, "--frames needs a path, not an empty word"},
+        {{"--capture", mp4, "--ffmpeg", ""}, "--ffmpeg needs a path, not an empty word"},
+        {{"--headless", "--window", "--scale", "3", "--aspect", "16:10", "--filter", "linear"},
+         "--headless shows nothing and does not use --window, --scale, --aspect and --filter"},
+        {{"--capture", mp4, "--window"},
+         "--capture and --frames show nothing and do not use --window"},
+        {{"--frames", frames, "--size", "640x400", "--filter", "linear"},
+         "--frames writes 320x200 pictures and does not use --size and --filter"},
+        {{"--threads", "2"}, "--threads goes with --headless or --frames"},
+        {{"--capture", mp4, "--force"}, "--force goes with --frames"},
+        {{"--headless", "--force"}, "--force goes with --frames"},
+    };
+    for (const Case& c : cases) {
+        std::string words;
+        for (const std::string& a : c.args) words += "'" + a + "' ";
+        Launch launch;
+        launch.args = c.args;
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 2) << words;
+        EXPECT_EQ(f.err.rfind("qor: " + c.message, 0), 0u) << words << "\n" << f.err;
+        EXPECT_EQ(f.out, "") << words;
+    }
+    EXPECT_EQ(files_in(dir.path), 2u) << "nothing but the captured output and error";
+}
+
 // --- The fault platform: the headless platform with operations that fail
 // on request and a clock that can step.
 struct FaultPlan {

@@ -1,18 +1,20 @@
 #include "app/options.h"
 
+#include "core/parse_number.h"
 #include "platform/capture/child_process.h"
 #include "qor_version.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace qor {
 
 namespace {
 
-constexpr int32_t HEADLESS_MAX_FPS = 1000;
+// Virtual time: at 100000 fps the 200 s demo is 20 million frames, an hour
+// of work with nothing shown; a thousand is more than any screen or video.
+constexpr int32_t VIRTUAL_MAX_FPS = 1000;
+constexpr int32_t MAX_THREADS = 256;
 
 const char* const USAGE =
     "usage: qor [options]\n"
@@ -40,16 +42,22 @@ const char* const USAGE =
     "                      frame of every entry into DIR\n"
     "  --frame-hashes FILE with --headless: write one line 'SEQ ENTRY HASH' per presented\n"
     "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n"
+    "  --threads N         with --headless or --frames: threads that hash and encode\n"
+    "                      the frames beside the demo (default: one per processor;\n"
+    "                      0: all on the demo's own thread)\n"
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
     "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
     "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
     "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
     "                      320 wide\n"
-    "  --frames DIR        instead of a video, every video frame as a numbered PNG\n"
+    "  --frames DIR        instead of a video, every video frame as a numbered 320x200\n"
+    "                      PNG (000000.png, ...)\n"
+    "  --force             with --frames: replace the numbered PNGs already in DIR\n"
     "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
     "                      picture keeps its --aspect inside it\n"
     "  --demo-fps D        with --capture or --frames: run the demo itself at D frames\n"
-    "                      per second (default 60, the rate its music was made for)\n"
+    "                      per second, 1 to 1000 (default 60, the rate its music was\n"
+    "                      made for)\n"
     "  --until ENTRY       with --capture or --frames: stop after timeline entry ENTRY\n"
     "                      (0 to 38)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
@@ -60,27 +68,19 @@ const char* const USAGE =
     "  --help              this text\n"
     "  --version           the version\n";
 
-// A whole number from lowest to 100000; false with *error set otherwise.
-bool parse_count(const std::string& option, const std::string& text, int32_t lowest, int32_t* out,
-                 std::string* error) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno || end == text.c_str() || *end || value < lowest || value > 100000) {
-        *error = option + " takes a whole number from " + std::to_string(lowest) + ", not '" +
-                 text + "'";
-        return false;
-    }
-    *out = int32_t(value);
-    return true;
+// A whole number from lowest to highest; false with *error set otherwise.
+bool parse_count(const std::string& option, const std::string& text, int32_t lowest,
+                 int32_t highest, int32_t* out, std::string* error) {
+    if (parse_whole_number(text, lowest, highest, out)) return true;
+    *error = option + " takes a whole number from " + std::to_string(lowest) + " to " +
+             std::to_string(highest) + ", not '" + text + "'";
+    return false;
 }
 
 // "WxH" with even sides from 16 to 8192; false with *error set otherwise.
 bool parse_size(const std::string& text, Size* out, std::string* error) {
     int32_t w = 0, h = 0;
-    char x = 0, rest = 0;
-    const bool read = std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && x == 'x';
-    if (!read || w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) {
+    if (!parse_number_pair(text, 16, 8192, &w, &h) || w % 2 || h % 2) {
         *error = "--size takes WIDTHxHEIGHT, even numbers from 16 to 8192, not '" + text + "'";
         return false;
     }
@@ -103,28 +103,41 @@ bool capture_option(const std::string& arg, const std::string& v, Options* o, st
     } else if (arg == "--size") {
         parse_size(v, &c.size, error);
     } else if (arg == "--demo-fps") {
-        parse_count(arg, v, 1, &c.demo_fps, error);
+        parse_count(arg, v, 1, VIRTUAL_MAX_FPS, &c.demo_fps, error);
     } else if (arg == "--until") {
-        if (parse_count(arg, v, 0, &c.until, error) && c.until > 38)
+        if (!parse_whole_number(v, 0, 38, &c.until))
             *error = "--until takes a timeline entry from 0 to 38, not '" + v + "'";
     } else if (arg == "--ffmpeg") {
         c.ffmpeg = v;
     } else if (arg == "--quiet") {
         c.quiet = true;
+    } else if (arg == "--force") {
+        c.force = true;
     } else {
         return false;
     }
     return true;
 }
 
+// The options of `names` that were given, as "--a, --b and --c"; "" if none.
+std::string listed(const std::set<std::string>& given, std::initializer_list<const char*> names) {
+    std::vector<std::string> found;
+    for (const char* name : names)
+        if (given.count(name)) found.push_back(name);
+    std::string text;
+    for (size_t i = 0; i < found.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + found[i];
+    return text;
+}
+
 // The capture's share of the common options, and what cannot go together.
-std::string finish_capture(Options* o) {
+std::string finish_capture(Options* o, const std::set<std::string>& given) {
     CaptureSettings& c = o->capture_settings;
-    const CaptureSettings defaults;
     if (!o->capture) {
-        const bool capture_only = c.size.w > 0 || c.demo_fps != defaults.demo_fps ||
-                                  c.until != defaults.until || c.ffmpeg != defaults.ffmpeg ||
-                                  c.quiet;
+        const bool capture_only = given.count("--size") || given.count("--demo-fps") ||
+                                  given.count("--until") || given.count("--ffmpeg") ||
+                                  given.count("--quiet");
+        if (given.count("--force")) return "--force goes with --frames";
         return capture_only ? "--size, --demo-fps, --until, --ffmpeg and --quiet go with "
                               "--capture or --frames"
                             : "";
@@ -133,8 +146,19 @@ std::string finish_capture(Options* o) {
         return "--capture and --frames exclude each other";
     if (o->headless) return "--headless and --capture or --frames exclude each other";
     if (c.size.w > 0 && o->player.window_scale > 0) return "--size and --scale exclude each other";
-    if (o->fps < 1) return "--capture and --frames need --fps of 1 or more";
+    if (o->fps < 1 || o->fps > VIRTUAL_MAX_FPS)
+        return "--capture and --frames take --fps from 1 to " + std::to_string(VIRTUAL_MAX_FPS) +
+               ", not " + std::to_string(o->fps);
+    // The pictures are the demo's own 320x200 words: nothing scales them.
+    if (!c.frames_dir.empty())
+        if (const std::string unused =
+                listed(given, {"--size", "--scale", "--aspect", "--filter", "--ffmpeg"});
+            !unused.empty())
+            return "--frames writes 320x200 pictures and does not use " + unused;
+    if (!c.output.empty() && given.count("--force"))
+        return "--force goes with --frames; --capture always replaces its file";
     c.video_fps = o->fps;
+    c.threads = o->threads;
     c.scale = o->player.window_scale;
     c.aspect = o->player.aspect;
     c.filter = o->player.filter;
@@ -172,6 +196,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         r.error = why;
         return r;
     };
+    std::set<std::string> given; // every option named, for what the mode does not use
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string v;
@@ -184,8 +209,15 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                                  arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
                                  arg == "--filter" || arg == "--capture" || arg == "--frames" ||
                                  arg == "--size" || arg == "--demo-fps" || arg == "--until" ||
-                                 arg == "--ffmpeg";
+                                 arg == "--ffmpeg" || arg == "--threads";
         if (takes_value && !value()) return fail(arg + " needs a value");
+        // A path typed as an empty word (an unset shell variable) names
+        // nothing; it would otherwise mean the current folder or be dropped.
+        const bool takes_path = arg == "--snapshots" || arg == "--data-dir" ||
+                                arg == "--frame-hashes" || arg == "--capture" ||
+                                arg == "--frames" || arg == "--ffmpeg";
+        if (takes_path && v.empty()) return fail(arg + " needs a path, not an empty word");
+        given.insert(arg);
         if (arg == "--help") {
             r.action = OptionsAction::ShowHelp;
             return r;
@@ -195,7 +227,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         } else if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--fps") {
-            if (!parse_count(arg, v, 0, &o.fps, &r.error)) return fail(r.error);
+            if (!parse_count(arg, v, 0, 100000, &o.fps, &r.error)) return fail(r.error);
         } else if (arg == "--snapshots") {
             o.snapshots = v;
         } else if (arg == "--frame-hashes") {
@@ -205,7 +237,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         } else if (arg == "--window") {
             o.player.fullscreen = false;
         } else if (arg == "--scale") {
-            if (!parse_count(arg, v, 1, &o.player.window_scale, &r.error)) return fail(r.error);
+            if (!parse_count(arg, v, 1, 100000, &o.player.window_scale, &r.error))
+                return fail(r.error);
+        } else if (arg == "--threads") {
+            if (!parse_count(arg, v, 0, MAX_THREADS, &o.threads, &r.error)) return fail(r.error);
         } else if (arg == "--aspect") {
             if (v == "4:3")
                 o.player.aspect = Aspect::Crt4x3;
@@ -228,14 +263,21 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             return fail("unknown option '" + arg + "'");
         }
     }
-    // Virtual time: at 100000 fps the 200 s demo is 20 million frames, an
-    // hour of work with nothing shown.
-    if (o.headless && (o.fps < 1 || o.fps > HEADLESS_MAX_FPS))
-        return fail("--headless takes --fps from 1 to " + std::to_string(HEADLESS_MAX_FPS) +
+    if (o.headless && (o.fps < 1 || o.fps > VIRTUAL_MAX_FPS))
+        return fail("--headless takes --fps from 1 to " + std::to_string(VIRTUAL_MAX_FPS) +
                     ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
     if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
-    if (const std::string why = finish_capture(&o); !why.empty()) return fail(why);
+    if (o.headless)
+        if (const std::string unused =
+                listed(given, {"--window", "--scale", "--aspect", "--filter"});
+            !unused.empty())
+            return fail("--headless shows nothing and does not use " + unused);
+    if (o.capture && given.count("--window"))
+        return fail("--capture and --frames show nothing and do not use --window");
+    if (given.count("--threads") && !o.headless && o.capture_settings.frames_dir.empty())
+        return fail("--threads goes with --headless or --frames");
+    if (const std::string why = finish_capture(&o, given); !why.empty()) return fail(why);
     o.player.fps = o.fps;
     return r;
 }

@@ -18,6 +18,7 @@ struct Options {
     std::string snapshots;    // with headless: folder for PNGs of each entry
     std::string frame_hashes; // with headless: file for the hash of every presented frame
     std::string data_dir;     // folder that holds data/; empty: found as the program says
+    int32_t threads = -1;     // hashing and PNG threads beside the demo's; -1: one per processor
     PlayerSettings player;
     // --capture FILE or --frames DIR: the demo to a video or to PNGs instead
     // of the screen; its rate, size, shape and filter come from --fps,

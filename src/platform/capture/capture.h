@@ -39,8 +39,10 @@ struct CaptureSettings {
     int32_t scale = 0;             // whole-number scale of the picture; 0: default size
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
-    int32_t until = 38; // last timeline entry captured
-    bool quiet = false; // no progress on standard error
+    int32_t until = 38;   // last timeline entry captured
+    bool quiet = false;   // no progress on standard error
+    bool force = false;   // frames_dir: numbered pictures already there are replaced
+    int32_t threads = -1; // frames_dir: PNG threads beside the demo's; -1: one per processor
     // Polled while capturing: null while the capture may go on, else the
     // name of the signal that asks it to stop ("SIGINT"). Null: never asked.
     const char* (*interrupted)() = nullptr;

@@ -6,14 +6,13 @@
 // shared command line of every qor. How the run ended goes back to the page,
 // which shows the end card, or the error that stopped it.
 #include "app/options.h"
+#include "core/parse_number.h"
 #include "platform/web/web_platform.h"
 #include "qor.h"
 
 #include <emscripten.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,15 +47,11 @@ WebCommandLine parse_web_command_line(const std::vector<std::string>& words) {
             continue;
         }
         const std::string value = i + 1 < words.size() ? words[++i] : "";
-        char* end = nullptr;
-        errno = 0;
-        const long n = std::strtol(value.c_str(), &end, 10);
-        if (errno || value.empty() || *end || n < 1 || n > 100000) {
+        if (!qor::parse_whole_number(value, 1, 1000, &c.settings.virtual_fps)) {
             c.parsed.action = qor::OptionsAction::UsageError;
-            c.parsed.error = "virtual-fps takes a whole number from 1, not '" + value + "'";
+            c.parsed.error = "virtual-fps takes a whole number from 1 to 1000, not '" + value + "'";
             return c;
         }
-        c.settings.virtual_fps = int32_t(n);
     }
     c.parsed = qor::parse_options(shared);
     const qor::Options& o = c.parsed.options;
