@@ -1,6 +1,7 @@
 // qor: the command line on Linux. Plays the demo full screen with its music
 // (SDL2), headless on a virtual clock for tests and review, or to a video.
 #include "app/headless_run.h"
+#include "app/interrupt.h"
 #include "app/options.h"
 #include "platform/sdl/sdl_platform.h"
 #include "qor.h"
@@ -29,20 +30,25 @@ void enter_data_dir(const qor::Options& o, const char* argv0) {
         }
         return;
     }
-    if (fs::is_directory("data")) return;
+    // Folders that cannot be looked at count as absent; the demo's first
+    // file then says what is missing.
+    if (fs::is_directory("data", ec)) return;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(argv0, ec);
-    if (!ec && fs::is_directory(exe.parent_path() / "data")) {
+    if (!ec && fs::is_directory(exe.parent_path() / "data", ec)) {
         fs::current_path(exe.parent_path(), ec);
         return;
     }
-    if (fs::is_directory(fs::path(QOR_INSTALLED_DATA_DIR) / "data"))
+    if (fs::is_directory(fs::path(QOR_INSTALLED_DATA_DIR) / "data", ec))
         fs::current_path(QOR_INSTALLED_DATA_DIR, ec);
 }
 
 int run_on_display(const qor::Options& o, const char* argv0) {
     std::string error;
-    const qor::Platform* sdl = qor::sdl_platform_open(o.player, &error);
+    qor::PlayerSettings player = o.player;
+    player.interrupted = qor::interrupt_requested;
+    qor::interrupt_install();
+    const qor::Platform* sdl = qor::sdl_platform_open(player, &error);
     if (!sdl) {
         std::fprintf(stderr,
                      "qor: %s\nqor: no display to play on; to make a video of the demo "

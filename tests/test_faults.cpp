@@ -117,34 +117,36 @@ size_t files_in(const fs::path& dir) {
 }
 
 // A signal used to kill the process by its default action and could leave a
-// 0-byte PNG. Now it ends the run as a closed window: 0 for playing, 1 and no
-// snapshot for a snapshot run.
+// 0-byte PNG; SIGUSR1 still did. An interrupted plain run then exited 0 with
+// a report whose later entries read "frames 0", which a script cannot tell
+// from a finished run. Now each ends the run as a closed window, with 1, the
+// reason, and no report, snapshot or hash list.
 TEST(Faults, SignalDuringHeadlessRunShutsDownInOrder) {
     const struct Case {
         int signal_number;
-        bool snapshots;
-        int status;
+        const char* output; // "--snapshots", "--frame-hashes" or ""
         const char* message;
     } cases[] = {
-        {SIGINT, true, 1, "interrupted by SIGINT; no snapshots written"},
-        {SIGTERM, false, 0, ""},
-        {SIGHUP, true, 1, "interrupted by SIGHUP"},
+        {SIGINT, "--snapshots", "qor: interrupted by SIGINT; no snapshots written\n"},
+        {SIGTERM, "", "qor: interrupted by SIGTERM; no report written\n"},
+        {SIGHUP, "--snapshots", "qor: interrupted by SIGHUP; no snapshots written\n"},
+        {SIGUSR1, "--frame-hashes", "qor: interrupted by SIGUSR1; no frame hashes written\n"},
     };
     for (const Case& c : cases) {
         const ScratchDir dir("signal");
-        const fs::path shots = dir.path / "shots";
+        const fs::path target = dir.path / "target";
         Launch launch;
         launch.args = {"--headless"};
-        if (c.snapshots) launch.args.insert(launch.args.end(), {"--snapshots", shots.string()});
+        if (*c.output) launch.args.insert(launch.args.end(), {c.output, target.string()});
         launch.signal_number = c.signal_number;
         const Finished f = run_qor(launch, dir.path);
-        EXPECT_EQ(f.status, c.status) << strsignal(c.signal_number) << ": " << f.err;
-        EXPECT_NE(f.err.find(c.message), std::string::npos) << f.err;
-        if (!c.snapshots) {
-            EXPECT_TRUE(f.err.empty()) << f.err;
-            EXPECT_NE(f.out.find("last frame"), std::string::npos) << f.out;
-        }
-        EXPECT_EQ(files_in(shots), 0u) << "no picture of an unfinished run";
+        EXPECT_EQ(f.status, 1) << strsignal(c.signal_number) << ": " << f.err;
+        EXPECT_EQ(f.err, c.message);
+        EXPECT_EQ(f.out, "") << "no report of an unfinished run";
+        EXPECT_EQ(files_in(target), 0u) << "no picture of an unfinished run";
+        // Beside the captured output and error, only the snapshot folder made
+        // before the run.
+        EXPECT_EQ(files_in(dir.path), std::string(c.output) == "--snapshots" ? 3u : 2u);
     }
 }
 

@@ -2,15 +2,20 @@
 // standard output, PNG snapshots of chosen frames, and the hash of every
 // presented frame, one line "SEQ ENTRY HASH" each: SEQ counts presentations
 // from 1 (the loading picture, ENTRY -1), HASH is frame_hash in 16 lowercase
-// hex digits.
+// hex digits. The hashes and the pictures are made by worker threads
+// (--threads) and written in order, each file through a part file renamed
+// when whole.
 #include "app/headless_run.h"
 
 #include "app/interrupt.h"
 
+#include "platform/common/ordered_work.h"
+#include "platform/common/part_file.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -29,11 +34,31 @@ namespace fs = std::filesystem;
 
 constexpr int32_t SHOW_NORMAL = 1;
 
+// 320x200 frames copied for the workers, given back once their line is
+// written; taken and given back on the demo's thread only.
+struct FrameCopies {
+    std::vector<std::shared_ptr<std::vector<uint32_t>>> spare;
+
+    std::shared_ptr<std::vector<uint32_t>> take(const uint32_t* pixels) {
+        std::shared_ptr<std::vector<uint32_t>> copy;
+        if (spare.empty()) {
+            copy = std::make_shared<std::vector<uint32_t>>(pixels, pixels + SCREEN_WORDS);
+        } else {
+            copy = spare.back();
+            spare.pop_back();
+            std::copy(pixels, pixels + SCREEN_WORDS, copy->begin());
+        }
+        return copy;
+    }
+};
+
 // Frame counts and last-frame hashes per timeline entry, the pictures of each
 // entry's first frame, the frame halfway through its duration and its last
 // frame, and, if asked, the hash of every presented frame. Without the
 // per-frame list only the frames the report prints are hashed: the latest
 // presentation is kept and hashed when the next entry presents or the run ends.
+// The per-frame hashes are computed by the workers, and their lines written
+// in presentation order.
 struct HeadlessReport {
     struct Entry {
         int64_t frames = 0;
@@ -42,7 +67,9 @@ struct HeadlessReport {
     };
     std::vector<Entry> entries = std::vector<Entry>(TIMELINE_LENGTH);
     bool keep_pictures = false;
-    std::FILE* frame_hashes = nullptr; // "SEQ ENTRY HASH" per presentation
+    PartFile* frame_hashes = nullptr; // "SEQ ENTRY HASH" per presentation
+    OrderedWork* work = nullptr;
+    FrameCopies copies;
     uint64_t final_hash = 0;
 
     int64_t presents = 0;
@@ -55,13 +82,25 @@ struct HeadlessReport {
         latest_entry = -1;
     }
 
+    void hash_line(const uint32_t* pixels, int64_t seq, int32_t entry) {
+        auto copy = copies.take(pixels);
+        auto hash = std::make_shared<uint64_t>(0);
+        work_submit(
+            work, [copy, hash] { *hash = frame_hash(copy->data()); },
+            [this, copy, hash, seq, entry] {
+                char line[64];
+                const int n = std::snprintf(line, sizeof line, "%" PRId64 " %d %016" PRIx64 "\n",
+                                            seq, entry, *hash);
+                part_file_write(frame_hashes, line, size_t(n));
+                copies.spare.push_back(copy);
+            });
+    }
+
     void presented(const uint32_t* pixels) {
         ++presents;
         // The loading picture of start-up comes before the first entry.
         const int32_t entry = presents == 1 ? -1 : scene_index;
-        if (frame_hashes)
-            std::fprintf(frame_hashes, "%" PRId64 " %d %016" PRIx64 "\n", presents, entry,
-                         frame_hash(pixels));
+        if (frame_hashes) hash_line(pixels, presents, entry);
         if (entry < 0) return;
         if (entry != latest_entry) finish_entry();
         latest.assign(pixels, pixels + SCREEN_WORDS);
@@ -83,12 +122,52 @@ const char* interrupted_by() {
     return interrupt_requested() ? interrupt_signal_name(interrupt_signal()) : nullptr;
 }
 
+int fail(const std::string& why) {
+    std::fprintf(stderr, "qor: %s\n", why.c_str());
+    return 1;
+}
+
+// The snapshots of every entry, encoded and written by the workers; the
+// first failure in entry order is the one said.
+int write_snapshots(const HeadlessReport& report, const std::string& folder, OrderedWork* work) {
+    std::string first_error;
+    bool stopped = false;
+    for (int32_t i = 0; i < TIMELINE_LENGTH && !stopped; ++i) {
+        const HeadlessReport::Entry& e = report.entries[size_t(i)];
+        const char* names[3] = {"first", "middle", "last"};
+        for (int k = 0; k < 3 && !stopped; ++k) {
+            if (e.pictures[k].empty()) continue;
+            char name[64];
+            std::snprintf(name, sizeof name, "entry%02d_%s.png", i, names[k]);
+            const std::string path = (fs::path(folder) / name).string();
+            auto error = std::make_shared<std::string>();
+            const uint32_t* pixels = e.pictures[k].data();
+            work_submit(
+                work, [path, pixels, error] { write_png(path, pixels, error.get()); },
+                [error, &first_error] {
+                    if (first_error.empty()) first_error = *error;
+                });
+            stopped = !first_error.empty() || interrupt_requested();
+        }
+    }
+    work_drain(work);
+    if (!first_error.empty()) return fail(first_error);
+    if (interrupt_requested())
+        return fail(std::string("interrupted by ") + interrupted_by() +
+                    "; snapshots left unfinished");
+    return 0;
+}
+
 } // namespace
 
 int run_capture_command(const Options& o) {
     CaptureSettings settings = o.capture_settings;
     settings.interrupted = interrupted_by;
     interrupt_install();
+    const std::string& target = settings.output.empty() ? settings.frames_dir : settings.output;
+    if (in_data_folder(target))
+        return fail(target + " is in the demo's data folder, which the run reads; choose "
+                             "another place");
     return run_capture(settings);
 }
 
@@ -99,32 +178,63 @@ int finish_standard_output(int status) {
     return 1;
 }
 
+bool in_data_folder(const std::string& path) {
+    std::error_code ec;
+    const fs::path data = fs::canonical("data", ec);
+    if (ec) return false;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    const std::string d = data.string(), t = target.string();
+    return t == d || (t.size() > d.size() && t.compare(0, d.size(), d) == 0 &&
+                      (t[d.size()] == '/' || t[d.size()] == '\\'));
+}
+
+bool folder_is_writable(const std::string& folder, std::string* error) {
+    PartFile probe;
+    if (!part_file_open((fs::path(folder) / ".qor-write-test").string(), &probe, error))
+        return false;
+    part_file_discard(&probe);
+    return true;
+}
+
 int run_headless(const Options& o) {
-    // The snapshot folder is made before the run, so that one that cannot be
-    // made is said at once and not after minutes of frames.
+    // The targets are checked before the run, so that one that cannot be
+    // written is said at once and not after minutes of frames.
     if (!o.snapshots.empty()) {
         std::error_code ec;
         fs::create_directories(o.snapshots, ec);
         if (!ec && !fs::is_directory(o.snapshots, ec))
             ec = std::make_error_code(std::errc::not_a_directory);
-        if (ec) {
-            std::fprintf(stderr, "qor: --snapshots %s: cannot make the folder: %s\n",
-                         o.snapshots.c_str(), ec.message().c_str());
-            return 1;
-        }
+        if (ec)
+            return fail("--snapshots " + o.snapshots + ": cannot make the folder: " + ec.message());
+        if (in_data_folder(o.snapshots))
+            return fail("--snapshots " + o.snapshots +
+                        " is in the demo's data folder, which the run reads; choose another "
+                        "folder");
+        std::string why;
+        if (!folder_is_writable(o.snapshots, &why))
+            return fail("--snapshots " + o.snapshots + ": cannot write there: " + why);
     }
+    PartFile hashes;
+    if (!o.frame_hashes.empty()) {
+        std::error_code ec;
+        if (fs::is_directory(o.frame_hashes, ec))
+            return fail("--frame-hashes " + o.frame_hashes + " is a folder; name a file");
+        // Written as a part file and renamed when whole, so a data file
+        // named here would be replaced: refused.
+        if (in_data_folder(o.frame_hashes))
+            return fail("--frame-hashes " + o.frame_hashes +
+                        " is in the demo's data folder, which the run reads; choose another "
+                        "file");
+        std::string why;
+        if (!part_file_open(o.frame_hashes, &hashes, &why)) return fail("--frame-hashes " + why);
+    }
+    OrderedWork work;
+    work_start(&work, o.threads);
     HeadlessReport report;
     report.keep_pictures = !o.snapshots.empty();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(nullptr, std::fclose);
-    if (!o.frame_hashes.empty()) {
-        hashes.reset(std::fopen(o.frame_hashes.c_str(), "w"));
-        if (!hashes) {
-            std::fprintf(stderr, "qor: --frame-hashes %s: %s\n", o.frame_hashes.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-        report.frame_hashes = hashes.get();
-    }
+    report.frame_hashes = o.frame_hashes.empty() ? nullptr : &hashes;
+    report.work = &work;
     HeadlessConfig config;
     config.fps = o.fps;
     config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) { report.presented(pixels); };
@@ -133,28 +243,28 @@ int run_headless(const Options& o) {
     headless_configure(config);
     platform = &headless_platform;
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
-    if (status != 0) return status;
+    work_drain(&work);
+    // A run that stopped on a data error has only part of the list: none of
+    // it stays.
+    if (status != 0) {
+        part_file_discard(&hashes);
+        if (!o.frame_hashes.empty()) std::fprintf(stderr, "qor: no frame hashes written\n");
+        return status;
+    }
     report.finish_entry();
-    if (hashes) {
-        const bool written = !std::ferror(hashes.get());
-        if (std::fclose(hashes.release()) != 0 || !written) {
-            std::fprintf(stderr, "qor: --frame-hashes %s: %s\n", o.frame_hashes.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
+    // Interrupted, the run ends as with a closed window; a report, snapshots
+    // or hashes of a run that did not finish would look like a whole one, so
+    // none are written.
+    if (interrupt_requested()) {
+        part_file_discard(&hashes);
+        return fail(std::string("interrupted by ") + interrupted_by() + "; " +
+                    (report.keep_pictures  ? "no snapshots written"
+                     : report.frame_hashes ? "no frame hashes written"
+                                           : "no report written"));
     }
-    // Interrupted, the run ends as with a closed window; snapshots of a run
-    // that did not finish would be a partial set, so none are written.
-    if (interrupt_requested() && report.keep_pictures) {
-        std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n",
-                     interrupted_by());
-        return 1;
-    }
-    // The list of frame hashes of an interrupted run stops short of the end.
-    if (interrupt_requested() && report.frame_hashes) {
-        std::fprintf(stderr, "qor: interrupted by %s; %s holds only the frames shown before\n",
-                     interrupted_by(), o.frame_hashes.c_str());
-        return 1;
+    if (report.frame_hashes) {
+        std::string why;
+        if (!part_file_commit(&hashes, &why)) return fail("--frame-hashes " + why);
     }
 
     for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
@@ -169,30 +279,7 @@ int run_headless(const Options& o) {
     std::printf("last frame %016" PRIx64 "\n", report.final_hash);
     // The report is the run's result: a write that failed is a failed run.
     if (finish_standard_output(0) != 0) return 1;
-
-    if (report.keep_pictures) {
-        for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
-            const HeadlessReport::Entry& e = report.entries[size_t(i)];
-            const char* names[3] = {"first", "middle", "last"};
-            for (int k = 0; k < 3; ++k) {
-                if (e.pictures[k].empty()) continue;
-                char name[64];
-                std::snprintf(name, sizeof name, "entry%02d_%s.png", i, names[k]);
-                std::string error;
-                const std::string path = (fs::path(o.snapshots) / name).string();
-                if (!write_png(path, e.pictures[k].data(), &error)) {
-                    std::fprintf(stderr, "qor: %s\n", error.c_str());
-                    return 1;
-                }
-                if (interrupt_requested()) {
-                    std::fprintf(stderr, "qor: interrupted by %s; snapshots left unfinished\n",
-                                 interrupted_by());
-                    return 1;
-                }
-            }
-        }
-    }
-    return 0;
+    return report.keep_pictures ? write_snapshots(report, o.snapshots, &work) : 0;
 }
 
 } // namespace qor

@@ -14,8 +14,13 @@ int run_headless(const Options& options);
 // disk, a closed pipe) prints why and gives 1, otherwise status.
 int finish_standard_output(int status);
 
-// Runs --capture or --frames with the options' settings, stopped by SIGINT,
-// SIGTERM or SIGHUP; the exit status. Paths in the settings are absolute.
+// Runs --capture or --frames with the options' settings, stopped by the
+// signals of app/interrupt.h; the exit status. Paths in the settings are
+// absolute.
 int run_capture_command(const Options& options);
+
+// True when path is the data folder of the working directory or inside it:
+// the run reads those files, so none is written there.
+bool in_data_folder(const std::string& path);
 
 } // namespace qor

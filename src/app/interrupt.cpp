@@ -1,28 +1,39 @@
-// The flag an interruption raises: one sig_atomic_t holding the signal
-// number, written by the system's handler (interrupt_posix.cpp or
-// interrupt_win32.cpp, chosen by the build) and read by the running loop.
+// The flag an interruption raises: one word holding the signal number and
+// one the time of its arrival, written by the system's handler
+// (interrupt_posix.cpp or interrupt_win32.cpp, chosen by the build) and read
+// by the running loop. Lock-free atomics, so that a handler on any thread
+// may write them.
 #include "app/interrupt.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace qor {
 
 namespace {
 
-volatile std::sig_atomic_t received_signal = 0;
+std::atomic<int> received_signal{0};
+std::atomic<int64_t> received_ms{0};
+
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler writes the time");
 
 } // namespace
 
-void interrupt_record(int signal_number) {
-    received_signal = signal_number;
+bool interrupt_record(int signal_number, int64_t now_ms) {
+    int none = 0;
+    if (received_signal.compare_exchange_strong(none, signal_number)) {
+        received_ms.store(now_ms);
+        return false;
+    }
+    return now_ms - received_ms.load() >= INTERRUPT_GRACE_MS;
 }
 
 bool interrupt_requested() {
-    return received_signal != 0;
+    return received_signal.load() != 0;
 }
 
 int interrupt_signal() {
-    return received_signal;
+    return received_signal.load();
 }
 
 const char* interrupt_signal_name(int signal_number) {
@@ -34,6 +45,10 @@ const char* interrupt_signal_name(int signal_number) {
 #ifdef SIGHUP
     case SIGHUP:
         return "SIGHUP";
+    case SIGUSR1:
+        return "SIGUSR1";
+    case SIGUSR2:
+        return "SIGUSR2";
 #endif
 #ifdef SIGBREAK
     case SIGBREAK:

@@ -4,8 +4,12 @@
 // system ends the process as soon as the handler returns, so the handler
 // waits there: the main thread's orderly shutdown (partial files removed,
 // child ended, display restored) ends the process first, or the system's
-// own time limit does. A second event takes the default action.
+// own time limit does. Later events are ignored for the grace of
+// interrupt.h; one after it removes the tracked temporary files and ends the
+// process at once (the job object ends the child with it).
 #include "app/interrupt.h"
+
+#include "platform/common/temp_files.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -19,19 +23,15 @@ namespace qor {
 namespace {
 
 BOOL WINAPI on_console_event(DWORD event) {
-    if (interrupt_requested()) return FALSE;
-    switch (event) {
-    case CTRL_C_EVENT:
-        interrupt_record(SIGINT);
-        return TRUE;
-    case CTRL_BREAK_EVENT:
-        interrupt_record(SIGBREAK);
-        return TRUE;
-    default:
-        interrupt_record(SIGTERM);
-        Sleep(INFINITE);
-        return TRUE;
+    const int signal_number = event == CTRL_C_EVENT       ? SIGINT
+                              : event == CTRL_BREAK_EVENT ? SIGBREAK
+                                                          : SIGTERM;
+    if (interrupt_record(signal_number, int64_t(GetTickCount64()))) {
+        temp_files_remove_all();
+        ExitProcess(128 + signal_number);
     }
+    if (signal_number == SIGTERM) Sleep(INFINITE);
+    return TRUE;
 }
 
 } // namespace

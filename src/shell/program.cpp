@@ -28,10 +28,15 @@ int32_t run_program(void* instance, int32_t show_state) {
         return exit.code;
     } catch (const DataError& error) {
         std::string text = std::string("qor: ") + error.what() + "\n";
-        if (!std::filesystem::is_directory("data"))
-            text += "qor: there is no data folder in " + std::filesystem::current_path().string() +
+        // The folder may be gone or unreadable by now: nothing here throws.
+        std::error_code ec;
+        if (!std::filesystem::is_directory("data", ec)) {
+            std::string here = std::filesystem::current_path(ec).string();
+            if (ec) here = "the current folder";
+            text += "qor: there is no data folder in " + here +
                     "; build the project (cmake --build build) and run qor from the build "
                     "folder, or name the folder that holds data/ with --data-dir\n";
+        }
         fatal_error_sink(text.c_str());
         demo_stop();
         return 1;

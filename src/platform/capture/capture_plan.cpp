@@ -58,9 +58,14 @@ bool take_message(WindowMessage* message) {
 }
 
 void control_message_send(MusicPlayer, int32_t message, const char* argument) {
-    if (message == PLAYER_OPEN_FILE && argument)
-        run.plan.soundtrack = std::filesystem::absolute(native_path(argument)).string();
-    else if (message == PLAYER_PLAY && run.plan.music_start < 0)
+    if (message == PLAYER_OPEN_FILE && argument) {
+        // absolute() needs the current folder, which may be gone; the path
+        // as given then stands, and the soundtrack's check says why.
+        std::error_code ec;
+        const std::string path = native_path(argument);
+        run.plan.soundtrack = std::filesystem::absolute(path, ec).string();
+        if (ec) run.plan.soundtrack = path;
+    } else if (message == PLAYER_PLAY && run.plan.music_start < 0)
         run.plan.music_start = clock_now();
     else if (message == PLAYER_STOP && run.plan.music_start >= 0 && run.plan.music_stop < 0)
         run.plan.music_stop = clock_now();

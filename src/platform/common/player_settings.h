@@ -17,6 +17,9 @@ struct PlayerSettings {
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
     int32_t fps = 60; // frame slots per second; 0: unthrottled
+    // Polled with the messages: once it returns true the window is closed
+    // as through the system (a signal asked the program to end). Null: never.
+    bool (*interrupted)() = nullptr;
 };
 
 } // namespace qor

@@ -136,9 +136,16 @@ void control_message_send(MusicPlayer, int32_t message, const char* argument) {
     if (message != PLAYER_OPEN_FILE || !argument) return;
     record.player_path = argument;
     const std::string path = native_path(argument);
-    if (!std::filesystem::exists(path))
+    // A file that cannot even be looked at (a link loop, a folder without
+    // search permission) is a missing soundtrack too: the demo plays on.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
         std::fprintf(stderr, "qor: warning: %s: no such file; playing without music\n",
                      path.c_str());
+    else if (ec)
+        std::fprintf(stderr, "qor: warning: %s: %s; playing without music\n", path.c_str(),
+                     ec.message().c_str());
 }
 
 void player_delete(MusicPlayer) {

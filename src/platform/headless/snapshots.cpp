@@ -1,62 +1,61 @@
-// PNG snapshots. Each picture is written to "<path>.part" and renamed to its
-// name only once every byte is written and the file closed without error, so
-// a full disk or an interrupted run leaves no truncated picture under the
-// final name; a failed write removes the part file.
+// PNG encoding into memory with libpng, then the bytes through a part file
+// that is renamed onto the picture's name once flushed to the disk. libpng's
+// errors and warnings come back through our own functions: they stop the
+// encoding (longjmp) and print nothing, since the caller says what failed.
 #include "platform/headless/snapshots.h"
 
 #include "core/types.h"
+#include "platform/common/part_file.h"
 
 #include <png.h>
+#include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <vector>
+#include <new>
 
 namespace qor {
 
 namespace {
 
-struct PngSink {
-    std::FILE* file;
-    int error; // errno of the first failed write, 0 while all went well
-};
-
-void write_bytes(png_structp png, png_bytep data, png_size_t length) {
-    PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, sink->file) != length) {
-        sink->error = errno ? errno : EIO;
-        png_error(png, "write failed");
-    }
-}
-
-void flush_bytes(png_structp png) {
-    PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    if (std::fflush(sink->file) != 0) {
-        sink->error = errno ? errno : EIO;
-        png_error(png, "write failed");
-    }
-}
-
-// Encodes the picture into sink; false when libpng stopped (a failed write
-// or no memory).
 // 8-bit RGB: red, green, blue bytes per pixel.
 constexpr int PNG_RGB_BYTES = 3;
 
-bool encode(PngSink* sink, const uint32_t* pixels) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void no_flush(png_structp) {}
+
+[[noreturn]] void stop_encoding(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void ignore_warning(png_structp, png_const_charp) {}
+
+} // namespace
+
+bool encode_png(const uint32_t* pixels, std::vector<uint8_t>* out) {
+    out->clear();
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stop_encoding, ignore_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
+    // Allocated before setjmp, released after: nothing is lost on a longjmp.
     std::vector<png_byte> row(size_t(screen_width) * PNG_RGB_BYTES);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
+        out->clear();
         return false;
     }
-    png_set_write_fn(png, sink, write_bytes, flush_bytes);
+    png_set_write_fn(png, out, append_bytes, no_flush);
+    png_set_compression_level(png, Z_BEST_SPEED);
     png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -74,30 +73,16 @@ bool encode(PngSink* sink, const uint32_t* pixels) {
     return true;
 }
 
-} // namespace
-
 bool write_png(const std::string& path, const uint32_t* pixels, std::string* error) {
-    const std::string part = path + ".part";
-    PngSink sink = {std::fopen(part.c_str(), "wb"), 0};
-    if (!sink.file) {
-        *error = part + ": " + std::strerror(errno);
+    std::vector<uint8_t> bytes;
+    if (!encode_png(pixels, &bytes)) {
+        *error = path + ": out of memory";
         return false;
     }
-    const bool encoded = encode(&sink, pixels);
-    if (std::fclose(sink.file) != 0 && sink.error == 0) sink.error = errno ? errno : EIO;
-    std::error_code ec;
-    if (!encoded || sink.error != 0) {
-        std::filesystem::remove(part, ec);
-        *error = path + ": " + (sink.error ? std::strerror(sink.error) : "out of memory");
-        return false;
-    }
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
-        *error = path + ": " + ec.message();
-        return false;
-    }
-    return true;
+    PartFile file;
+    if (!part_file_open(path, &file, error)) return false;
+    part_file_write(&file, bytes.data(), bytes.size());
+    return part_file_commit(&file, error);
 }
 
 } // namespace qor

@@ -1,14 +1,22 @@
-// PNG pictures of presented frames, for reviewing a headless run at a glance.
+// PNG pictures of presented frames, for reviewing a headless run at a glance
+// and for --frames: 8-bit RGB, no interlace, zlib's fastest level (the
+// pictures stay exact; they are about a fifth larger than at the default
+// level and take a fifth of the time).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qor {
 
-// Writes a 320x200 ScreenBuffer (0x00RRGGBB, row 0 at the top) as an 8-bit
-// RGB PNG. Returns false and "<path>: <cause>" in *error on failure, and then
-// leaves no file under path nor a part file beside it.
+// Encodes a 320x200 ScreenBuffer (0x00RRGGBB, row 0 at the top) into *png.
+// False when libpng stopped (no memory); nothing is printed.
+bool encode_png(const uint32_t* pixels, std::vector<uint8_t>* png);
+
+// Encodes and writes the picture through a part file (platform/common/
+// part_file.h). Returns false and "<path>: <cause>" in *error on failure,
+// and then leaves no file under path nor a part file beside it.
 bool write_png(const std::string& path, const uint32_t* pixels, std::string* error);
 
 } // namespace qor

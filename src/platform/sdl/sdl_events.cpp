@@ -11,6 +11,7 @@ namespace qor {
 namespace {
 
 std::deque<WindowMessage> queue;
+bool (*interrupted)() = nullptr;
 
 // Closing through the system destroys the window: it leaves the screen at
 // once and its procedure hears of it once, however many close requests come.
@@ -54,6 +55,7 @@ void handle_event(const SDL_Event& event) {
 bool sdl_take_message(WindowMessage* message) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(event);
+    if (interrupted && interrupted()) window_closed();
     if (queue.empty()) return false;
     *message = queue.front();
     queue.pop_front();
@@ -76,8 +78,9 @@ void sdl_post_quit(int32_t exit_code) {
     queue.push_back({nullptr, MSG_QUIT, uintptr_t(exit_code), 0});
 }
 
-void events_reset() {
+void events_reset(bool (*interrupted_poll)()) {
     queue.clear();
+    interrupted = interrupted_poll;
 }
 
 } // namespace qor

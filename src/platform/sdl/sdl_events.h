@@ -17,6 +17,8 @@ intptr_t sdl_default_window_proc(WindowHandle window, uint32_t message, uintptr_
                                  intptr_t lparam);
 void sdl_post_quit(int32_t exit_code);
 
-void events_reset(); // forgets every queued message
+// Forgets every queued message; interrupted (may be null) is polled with the
+// events, and closes the window once it returns true.
+void events_reset(bool (*interrupted)() = nullptr);
 
 } // namespace qor

@@ -66,10 +66,13 @@ const Platform sdl_platform = {
 
 const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* error) {
     SDL_LogSetOutputFunction(log_critical_only, nullptr);
+    // Signals are the program's (settings.interrupted): SDL's own handlers
+    // would take SIGINT and SIGTERM from it and leave SIGHUP to kill it.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!open_display(error)) return nullptr;
     video_configure(settings);
     clock_configure(settings.fps);
-    events_reset();
+    events_reset(settings.interrupted);
     return &sdl_platform;
 }
 

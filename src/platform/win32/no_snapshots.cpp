@@ -5,6 +5,10 @@
 
 namespace qor {
 
+bool encode_png(const uint32_t*, std::vector<uint8_t>*) {
+    return false;
+}
+
 bool write_png(const std::string& path, const uint32_t*, std::string* error) {
     *error = path + ": PNG snapshots are not built into the Windows program; use the Linux qor";
     return false;
