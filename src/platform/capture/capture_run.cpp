@@ -1,12 +1,16 @@
-// The capture run: find out what the video holds, start ffmpeg writing a
-// temporary file beside the final one, feed it the frames as the demo
-// presents them, and give the file its name only once ffmpeg has finished
-// it. Every failure removes the temporary file and names its cause.
+// The capture run: find out what the video holds, check the soundtrack,
+// start ffmpeg writing a temporary file beside the final one, feed it the
+// frames as the demo presents them, check what it wrote (ffprobe, when
+// there is one), and give the file its name only then. Every failure removes
+// the temporary file and names its cause. --frames instead encodes the
+// pictures on worker threads and names each one in order when it is whole.
 #include "platform/capture/capture.h"
 
 #include "platform/capture/child_process.h"
 #include "platform/capture/output_file.h"
 #include "platform/capture/progress.h"
+#include "platform/common/ordered_work.h"
+#include "platform/common/part_file.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 
@@ -14,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 namespace qor {
 
@@ -102,37 +108,177 @@ Sent send_frames(const CaptureSettings& s, const CapturePlan& plan, Progress* pr
     return sent;
 }
 
+// Whether a name is one that --frames gives its pictures: 000000.png, or
+// the part file of one.
+bool is_numbered_picture(const std::string& name) {
+    const size_t digits = 6;
+    if (name.size() != digits + 4 && name.size() != digits + 9) return false;
+    for (size_t i = 0; i < digits; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return name.compare(digits, std::string::npos, ".png") == 0 ||
+           name.compare(digits, std::string::npos, ".png.part") == 0;
+}
+
+// The numbered pictures of an earlier run would mix with this run's: without
+// --force they stop the capture, with it they go first.
+bool clear_numbered_pictures(const CaptureSettings& s, std::string* error) {
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(s.frames_dir, ec), end; !ec && it != end; it.increment(ec))
+        if (is_numbered_picture(it->path().filename().string())) found.push_back(it->path());
+    if (ec) {
+        *error = "cannot read the folder " + s.frames_dir + ": " + ec.message();
+        return false;
+    }
+    if (found.empty()) return true;
+    if (!s.force) {
+        *error = s.frames_dir + " already holds " + std::to_string(found.size()) +
+                 " numbered pictures of an earlier run; give --force to replace them, or "
+                 "choose an empty folder";
+        return false;
+    }
+    for (const fs::path& path : found) {
+        fs::remove(path, ec);
+        if (ec) {
+            *error = "cannot remove " + path.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A presented picture on its way to PNG files: encoded once, by the first
+// worker that needs it, however many video frames repeat it.
+struct EncodedPicture {
+    std::vector<uint32_t> pixels;
+    std::once_flag once;
+    std::vector<uint8_t> png; // empty: the encoding failed (no memory)
+};
+
+// One numbered picture: written and synced by a worker, renamed in order.
+struct PictureFile {
+    PartFile file;
+    std::string error;
+};
+
 int capture_pictures(const CaptureSettings& s, const CapturePlan& plan) {
     std::error_code ec;
     fs::create_directories(s.frames_dir, ec);
     if (ec) return fail("cannot make the folder " + s.frames_dir + ": " + ec.message());
-    Progress progress = progress_start(s.quiet, plan.frames);
     std::string error;
-    fs::path last;
-    int64_t index = 0;
+    if (!clear_numbered_pictures(s, &error)) return fail(error);
+    Progress progress = progress_start(s.quiet, plan.frames);
+    int64_t given = 0, written = 0;
+    bool failed = false;
+    std::shared_ptr<EncodedPicture> current;
+    OrderedWork work;
+    work_start(&work, s.threads);
     const FrameOut out = [&](const uint32_t* pixels, bool repeat) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%06" PRId64 ".png", index++);
-        const fs::path path = fs::path(s.frames_dir) / name;
-        if (repeat) {
-            // The same picture again: a copy of its file instead of a new PNG.
-            fs::copy_file(last, path, fs::copy_options::overwrite_existing, ec);
-            if (ec) error = path.string() + ": " + ec.message();
-        } else if (!write_png(path.string(), pixels, &error)) {
-            ec = std::make_error_code(std::errc::io_error);
+        if (!repeat || !current) {
+            current = std::make_shared<EncodedPicture>();
+            current->pixels.assign(pixels, pixels + SCREEN_WORDS);
         }
-        last = path;
-        return !ec;
+        char name[32];
+        std::snprintf(name, sizeof name, "%06" PRId64 ".png", given++);
+        const std::string path = (fs::path(s.frames_dir) / name).string();
+        auto picture = current;
+        auto job = std::make_shared<PictureFile>();
+        work_submit(
+            &work,
+            [picture, job, path] {
+                std::call_once(picture->once, [&] {
+                    if (!encode_png(picture->pixels.data(), &picture->png)) picture->png.clear();
+                });
+                if (picture->png.empty()) {
+                    job->error = path + ": out of memory";
+                    return;
+                }
+                if (!part_file_open(path, &job->file, &job->error)) return;
+                part_file_write(&job->file, picture->png.data(), picture->png.size());
+                part_file_close(&job->file, &job->error);
+            },
+            [&, job] {
+                if (!failed && job->error.empty() && part_file_rename(&job->file, &job->error)) {
+                    ++written;
+                    return;
+                }
+                part_file_discard(&job->file);
+                if (!failed) error = job->error;
+                failed = true;
+            });
+        return !failed;
     };
     const Sent sent = send_frames(s, plan, &progress, out);
+    work_drain(&work);
     progress_finish(&progress);
-    if (!sent.complete)
-        return fail((sent.out_failed ? error : sent.why) + "; " + std::to_string(index) +
-                    " pictures are in " + s.frames_dir);
+    if (!sent.complete || failed)
+        return fail((failed ? error : sent.why) + "; " + std::to_string(written) +
+                    " whole pictures are in " + s.frames_dir);
     if (!s.quiet)
-        std::fprintf(stderr, "qor: wrote %" PRId64 " pictures into %s\n", index,
+        std::fprintf(stderr, "qor: wrote %" PRId64 " pictures into %s\n", written,
                      s.frames_dir.c_str());
     return 0;
+}
+
+// ffprobe beside the encoder when it was named by path and has one, else
+// the one on PATH.
+std::string probe_program(const std::string& ffmpeg) {
+    if (!child_program_is_path(ffmpeg)) return "ffprobe";
+    const fs::path encoder(ffmpeg);
+    const fs::path sibling = encoder.parent_path() / ("ffprobe" + encoder.extension().string());
+    std::error_code ec;
+    return fs::is_regular_file(sibling, ec) ? sibling.string() : "ffprobe";
+}
+
+// What ffprobe finds in a file: the kinds of its streams, one a line
+// ("video", "audio"). False when ffprobe cannot be run; *readable false
+// when it ran and could not read the file.
+bool probe_streams(const std::string& ffprobe, const std::string& file, std::string* kinds,
+                   bool* readable) {
+    int status = 0;
+    if (!child_output({ffprobe, "-v", "error", "-show_entries", "stream=codec_type", "-of",
+                       "csv=p=0", "file:" + file},
+                      kinds, &status))
+        return false;
+    *readable = status == 0;
+    return true;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
+}
+
+// Why the soundtrack cannot go into the video, or "" when it can: missing,
+// not a file, or not sound that ffprobe (when there is one) can read. The
+// video is then made silent, as the player plays on without music.
+std::string soundtrack_problem(const std::string& ffprobe, const std::string& soundtrack) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(soundtrack, ec);
+    if (status.type() == fs::file_type::not_found) return "no such file";
+    if (ec) return ec.message();
+    if (!fs::is_regular_file(status)) return "not a regular file";
+    std::string kinds;
+    bool readable = false;
+    if (probe_streams(ffprobe, soundtrack, &kinds, &readable) &&
+        (!readable || !has_line(kinds, "audio")))
+        return "no sound that ffprobe can read";
+    return "";
+}
+
+// Why the finished file is not the video, or "" when it is: the encoder's
+// exit status alone is not trusted.
+std::string output_problem(const std::string& ffprobe, const std::string& temp, bool sound) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(temp, ec);
+    if (ec) return "cannot read what it wrote: " + ec.message();
+    if (size == 0) return "it wrote nothing";
+    std::string kinds;
+    bool readable = false;
+    if (!probe_streams(ffprobe, temp, &kinds, &readable)) return "";
+    if (!readable) return "ffprobe cannot read what it wrote";
+    if (!has_line(kinds, "video")) return "what it wrote has no video stream";
+    if (sound && !has_line(kinds, "audio")) return "what it wrote has no sound stream";
+    return "";
 }
 
 const char* codecs_text(Container c) {
@@ -142,12 +288,16 @@ const char* codecs_text(Container c) {
 }
 
 int capture_video(const CaptureSettings& s) {
-    const fs::path final_path = fs::absolute(s.output);
-    std::string temp, error;
-    if (!output_file_create(final_path.string(), &temp, &error)) return fail(error);
+    std::error_code ec;
+    const fs::path final_path = fs::absolute(s.output, ec);
+    if (ec) return fail(s.output + ": " + ec.message());
+    if (fs::is_directory(final_path, ec))
+        return fail(s.output + " is a folder; name the video file to write");
+    OutputFile output;
+    std::string error;
+    if (!output_file_create(final_path.string(), &output, &error)) return fail(error);
     const auto fail_removing = [&](const std::string& why) {
-        std::error_code ec;
-        fs::remove(temp, ec);
+        output_file_discard(&output);
         return fail(why);
     };
     CapturePlan plan = capture_demo(s, nullptr);
@@ -155,14 +305,19 @@ int capture_video(const CaptureSettings& s) {
         return fail_removing(std::string("interrupted by ") + plan.interrupt +
                              "; no video written");
     if (plan.status != 0) return fail_removing("no video written");
-    if (!plan.soundtrack.empty() && !fs::is_regular_file(plan.soundtrack)) {
-        std::fprintf(stderr, "qor: warning: %s: no such file; the video will have no sound\n",
-                     plan.soundtrack.c_str());
-        plan.soundtrack.clear();
+    const std::string ffprobe = probe_program(s.ffmpeg);
+    if (!plan.soundtrack.empty()) {
+        const std::string problem = soundtrack_problem(ffprobe, plan.soundtrack);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "qor: warning: %s: %s; the video will have no sound\n",
+                         plan.soundtrack.c_str(), problem.c_str());
+            plan.soundtrack.clear();
+        }
     }
+    const bool sound = !plan.soundtrack.empty() && plan.music_start >= 0;
 
     ChildProcess ffmpeg;
-    if (!child_start(encoder_command(s, plan, temp), &ffmpeg, &error))
+    if (!child_start(encoder_command(s, plan, output.temp), &ffmpeg, &error))
         return fail_removing("cannot run " + s.ffmpeg + ": " + error +
                              (child_program_is_path(s.ffmpeg) ? "" : " on PATH") +
                              "; install ffmpeg (Debian: apt-get install ffmpeg) or name it "
@@ -199,7 +354,9 @@ int capture_video(const CaptureSettings& s) {
     if (status != 0)
         return fail_removing(s.ffmpeg + " could not finish the video (exit status " +
                              std::to_string(status) + ")" + log);
-    if (!output_file_commit(temp, final_path.string(), &error)) return fail_removing(error);
+    if (const std::string problem = output_problem(ffprobe, output.temp, sound); !problem.empty())
+        return fail_removing(s.ffmpeg + " reported success, but " + problem + "; no video written");
+    if (!output_file_commit(&output, final_path.string(), &error)) return fail(error);
     if (!s.quiet)
         std::fprintf(stderr, "qor: wrote %s (%" PRId64 " frames, %.1f s) in %.1f s\n",
                      s.output.c_str(), plan.frames, double(plan.frames) / s.video_fps,

@@ -1,8 +1,9 @@
 // A child process fed through a pipe: started from an argument vector with
 // no shell between (so no argument can change the command), its standard
-// input the write end we hold, its standard error kept in an anonymous
-// file for the message when it fails. The one place that knows the system's
-// process calls: child_process_posix.cpp (posix_spawnp) or
+// input the write end we hold, the end of its standard error kept for the
+// message when it fails. It ends when we end, however we end (a parent-death
+// signal on Linux, a job object on Windows). The one place that knows the
+// system's process calls: child_process_posix.cpp (fork and execve) or
 // child_process_win32.cpp (CreateProcessA), chosen by the build.
 #pragma once
 
@@ -16,8 +17,10 @@ namespace qor {
 // Process id and file descriptors on POSIX, HANDLEs on Windows; -1 for none.
 struct ChildProcess {
     intptr_t pid = -1;
-    intptr_t input = -1; // our end of the child's standard input
-    intptr_t log = -1;   // what the child wrote on its standard error
+    intptr_t input = -1;  // our end of the child's standard input
+    intptr_t log = -1;    // what the child writes on its standard error
+    intptr_t job = -1;    // Windows: the job object that ends the child with us
+    std::string log_tail; // POSIX: the last bytes read from log, a few thousand at most
 };
 
 // True when `program` names a file (it holds a '/', or on Windows also a
@@ -45,5 +48,10 @@ int child_finish(ChildProcess* child, const char* (*stop)(), std::string* log_ta
 
 // Ends the child at once and reaps it.
 void child_kill(ChildProcess* child);
+
+// Runs args (found as child_start finds it) with no input, and waits for it:
+// *out gets the first 64 KiB of its standard output (its standard error is
+// dropped) and *status its exit status. False when it could not be run.
+bool child_output(const std::vector<std::string>& args, std::string* out, int* status);
 
 } // namespace qor

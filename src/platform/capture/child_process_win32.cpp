@@ -5,7 +5,9 @@
 // we write with overlapped calls, so waiting for room can notice an
 // interrupt; its standard output and error go to a temporary file deleted
 // once the last handle to it closes. The child has no console window and a
-// process group of its own, so a console's Ctrl+C reaches only us.
+// process group of its own, so a console's Ctrl+C reaches only us. It runs
+// in a job object that ends it when the job's last handle, ours, closes:
+// when we end, however we end.
 #include "platform/capture/child_process.h"
 
 #include "platform/win32/command_line.h"
@@ -121,6 +123,38 @@ std::string log_tail(intptr_t log) {
     return text;
 }
 
+// A job that ends its processes when its last handle closes; null if the
+// system gives none (the child then only runs unbound).
+HANDLE make_kill_on_close_job() {
+    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        return job;
+    CloseHandle(job);
+    return nullptr;
+}
+
+// Starts program suspended inside a kill-on-close job, then lets it run.
+bool start_in_job(const std::string& program, std::string line, STARTUPINFOA* startup,
+                  PROCESS_INFORMATION* started, HANDLE* job) {
+    *job = make_kill_on_close_job();
+    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr,
+                        nullptr, startup, started)) {
+        const DWORD reason = GetLastError();
+        if (*job) CloseHandle(*job);
+        *job = nullptr;
+        SetLastError(reason);
+        return false;
+    }
+    if (*job) AssignProcessToJobObject(*job, started->hProcess);
+    ResumeThread(started->hThread);
+    CloseHandle(started->hThread);
+    return true;
+}
+
 bool pipe_closed(DWORD code) {
     return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
 }
@@ -155,11 +189,9 @@ bool child_start(const std::vector<std::string>& args, ChildProcess* child, std:
     startup.hStdInput = theirs;
     startup.hStdOutput = log;
     startup.hStdError = log;
-    std::string line = join_command_line(args);
     PROCESS_INFORMATION started = {};
-    const BOOL ok = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
-                                   &startup, &started);
+    HANDLE job = nullptr;
+    const bool ok = start_in_job(program, join_command_line(args), &startup, &started, &job);
     const DWORD reason = GetLastError();
     CloseHandle(theirs);
     // Ours from now on: no later child inherits the log.
@@ -170,10 +202,10 @@ bool child_start(const std::vector<std::string>& args, ChildProcess* child, std:
         *error = system_message(reason);
         return false;
     }
-    CloseHandle(started.hThread);
     child->pid = value_of(started.hProcess);
     child->input = value_of(ours);
     child->log = value_of(log);
+    child->job = job ? value_of(job) : -1;
     return true;
 }
 
@@ -236,6 +268,7 @@ int child_finish(ChildProcess* child, const char* (*stop)(), std::string* tail) 
     }
     *tail = log_tail(child->log);
     close_handle(&child->log);
+    close_handle(&child->job);
     return status;
 }
 
@@ -247,6 +280,48 @@ void child_kill(ChildProcess* child) {
     }
     close_handle(&child->pid);
     close_handle(&child->log);
+    close_handle(&child->job);
+}
+
+bool child_output(const std::vector<std::string>& args, std::string* out, int* status) {
+    const std::string program = find_program(args[0]);
+    if (program.empty()) return false;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE ours = nullptr, theirs = nullptr;
+    if (!CreatePipe(&ours, &theirs, &inherited, 0)) return false;
+    SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE null =
+        CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null;
+    startup.hStdOutput = theirs;
+    startup.hStdError = null;
+    PROCESS_INFORMATION started = {};
+    HANDLE job = nullptr;
+    const bool ok = start_in_job(program, join_command_line(args), &startup, &started, &job);
+    CloseHandle(theirs);
+    if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+    if (!ok) {
+        CloseHandle(ours);
+        return false;
+    }
+    out->clear();
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(ours, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        if (out->size() < 65536) out->append(buffer, n);
+    CloseHandle(ours);
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 255;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hProcess);
+    if (job) CloseHandle(job);
+    *status = code <= 0x7fffffff ? int(code) : 255;
+    out->erase(std::remove(out->begin(), out->end(), '\r'), out->end());
+    return true;
 }
 
 } // namespace qor

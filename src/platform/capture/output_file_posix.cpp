@@ -1,41 +1,90 @@
 // The temporary video file on POSIX: mkstemps, then the mode a finished
-// file would get (0666 minus the umask); rename(2) replaces the final name.
+// file would get (0666 minus the umask), held with flock(LOCK_EX) until the
+// commit; fsync, then rename(2) replaces the final name.
 #include "platform/capture/output_file.h"
+
+#include "platform/common/temp_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qor {
 
-bool output_file_create(const std::string& final_path, std::string* temp, std::string* error) {
+namespace {
+
+// Removes `.BASE.XXXXXX.part` files in folder that no process holds locked.
+void remove_stale(const std::string& folder, const std::string& base) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const std::string prefix = "." + base + ".";
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 11 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 5, 5, ".part") != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st = {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+bool output_file_create(const std::string& final_path, OutputFile* file, std::string* error) {
     const std::filesystem::path path(final_path);
-    const std::filesystem::path folder = path.parent_path();
-    std::string base = ".";
-    base += path.filename().string();
-    base += ".XXXXXX.part";
-    std::string name = (folder / base).string();
-    const int fd = mkstemps(name.data(), 5);
+    const std::string folder = path.parent_path().string();
+    const std::string base = path.filename().string();
+    remove_stale(folder, base);
+    std::string name = folder + "/." + base + ".XXXXXX.part";
+    const int fd = mkostemps(name.data(), 5, O_CLOEXEC);
     if (fd < 0) {
-        *error = "cannot write the video in " + folder.string() + ": " + std::strerror(errno);
+        *error = "cannot write the video in " + folder + ": " + std::strerror(errno);
         return false;
     }
+    flock(fd, LOCK_EX);
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
-    *temp = name;
+    file->temp = name;
+    file->handle = fd;
+    file->slot = temp_file_track(name);
     return true;
 }
 
-bool output_file_commit(const std::string& temp, const std::string& final_path,
-                        std::string* error) {
-    if (std::rename(temp.c_str(), final_path.c_str()) == 0) return true;
-    *error = "cannot name the video " + final_path + ": " + std::strerror(errno);
-    return false;
+bool output_file_commit(OutputFile* file, const std::string& final_path, std::string* error) {
+    if (fsync(int(file->handle)) != 0) {
+        *error = "cannot write the video " + final_path + ": " + std::strerror(errno);
+        output_file_discard(file);
+        return false;
+    }
+    if (std::rename(file->temp.c_str(), final_path.c_str()) != 0) {
+        *error = "cannot name the video " + final_path + ": " + std::strerror(errno);
+        output_file_discard(file);
+        return false;
+    }
+    close(int(file->handle));
+    temp_file_untrack(file->slot);
+    *file = OutputFile{};
+    return true;
+}
+
+void output_file_discard(OutputFile* file) {
+    if (!file->temp.empty()) unlink(file->temp.c_str());
+    if (file->handle >= 0) close(int(file->handle));
+    temp_file_untrack(file->slot);
+    *file = OutputFile{};
 }
 
 } // namespace qor

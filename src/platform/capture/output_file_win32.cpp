@@ -1,8 +1,11 @@
 // The temporary video file on Windows: CreateFileA with CREATE_NEW on a
-// random name until one is free, closed at once for the encoder to open;
-// MoveFileExA with MOVEFILE_REPLACE_EXISTING gives it the final name.
+// random name until one is free, held open (shared for reading and writing,
+// not for deletion) until the commit, so that another qor cannot take it for
+// stale; FlushFileBuffers, then MoveFileExA with MOVEFILE_REPLACE_EXISTING
+// gives it the final name.
 #include "platform/capture/output_file.h"
 
+#include "platform/common/temp_files.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
 
@@ -10,13 +13,36 @@
 
 namespace qor {
 
-bool output_file_create(const std::string& final_path, std::string* temp, std::string* error) {
+namespace {
+
+HANDLE handle_of(intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+
+// Deletes `.BASE.*.part` files in folder; one that a running capture holds
+// refuses (a sharing violation) and stays.
+void remove_stale(const std::string& prefix) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((prefix + "??????.part").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const std::string folder = std::filesystem::path(prefix).parent_path().string();
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+} // namespace
+
+bool output_file_create(const std::string& final_path, OutputFile* file, std::string* error) {
     const std::filesystem::path path(final_path);
     const std::filesystem::path folder = path.parent_path();
     std::string base = ".";
     base += path.filename().string();
     base += '.';
     const std::string prefix = (folder / base).string();
+    remove_stale(prefix);
     // Six letters from the clock and the process id, stirred (xorshift);
     // a taken name only moves on to the next.
     uint64_t state = uint64_t(GetTickCount64()) * 0x9E3779B97F4A7C15u ^ GetCurrentProcessId();
@@ -31,11 +57,13 @@ bool output_file_create(const std::string& final_path, std::string* temp, std::s
             name += LETTERS[state % 36];
         }
         name += ".part";
-        const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            *temp = name;
+        const HANDLE handle =
+            CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            file->temp = name;
+            file->handle = reinterpret_cast<intptr_t>(handle);
+            file->slot = temp_file_track(name);
             return true;
         }
         reason = GetLastError();
@@ -44,11 +72,31 @@ bool output_file_create(const std::string& final_path, std::string* temp, std::s
     return false;
 }
 
-bool output_file_commit(const std::string& temp, const std::string& final_path,
-                        std::string* error) {
-    if (MoveFileExA(temp.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    *error = "cannot name the video " + final_path + ": " + system_message(GetLastError());
-    return false;
+bool output_file_commit(OutputFile* file, const std::string& final_path, std::string* error) {
+    const HANDLE handle = handle_of(file->handle);
+    if (!FlushFileBuffers(handle)) {
+        *error = "cannot write the video " + final_path + ": " + system_message(GetLastError());
+        output_file_discard(file);
+        return false;
+    }
+    CloseHandle(handle);
+    file->handle = -1;
+    if (!MoveFileExA(file->temp.c_str(), final_path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *error = "cannot name the video " + final_path + ": " + system_message(GetLastError());
+        output_file_discard(file);
+        return false;
+    }
+    temp_file_untrack(file->slot);
+    *file = OutputFile{};
+    return true;
+}
+
+void output_file_discard(OutputFile* file) {
+    if (file->handle != -1) CloseHandle(handle_of(file->handle));
+    if (!file->temp.empty()) DeleteFileA(file->temp.c_str());
+    temp_file_untrack(file->slot);
+    *file = OutputFile{};
 }
 
 } // namespace qor
