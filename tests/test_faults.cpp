@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <string>
@@ -72,6 +73,10 @@ struct Launch {
     int signal_number = 0;
     std::string stdout_path;
     rlim_t file_size_limit = 0;
+    std::vector<std::string> env; // NAME=VALUE added to the environment
+    int repeat_signal = 0;        // sent right after signal_number, as `timeout` does
+    // Called with the process id once it runs (after the signal, if any).
+    std::function<void(pid_t)> while_running;
 };
 
 Finished run_qor(const Launch& launch, const fs::path& dir) {
@@ -89,6 +94,7 @@ Finished run_qor(const Launch& launch, const fs::path& dir) {
             const rlimit limit = {launch.file_size_limit, launch.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (const std::string& e : launch.env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv = {const_cast<char*>(QOR_EXE)};
         for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -100,7 +106,9 @@ Finished run_qor(const Launch& launch, const fs::path& dir) {
         while (!catches(pid, launch.signal_number) && waitpid(pid, &raw, WNOHANG) == 0)
             usleep(1000);
         kill(pid, launch.signal_number);
+        if (launch.repeat_signal) kill(pid, launch.repeat_signal);
     }
+    if (launch.while_running) launch.while_running(pid);
     waitpid(pid, &raw, 0);
     Finished f;
     f.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -197,6 +205,7 @@ TEST(Faults, SnapshotOnAFullDiskNamesTheFileAndLeavesNoTruncatedPicture) {
     EXPECT_EQ(f.status, 1) << f.err;
     EXPECT_NE(f.err.find(shots.string() + "/entry"), std::string::npos) << f.err;
     EXPECT_NE(f.err.find(".png: File too large\n"), std::string::npos) << f.err;
+    EXPECT_EQ(f.err.find("libpng"), std::string::npos) << "libpng printed its own line: " << f.err;
     size_t whole = 0;
     for (const auto& e : fs::directory_iterator(shots)) {
         EXPECT_EQ(e.path().extension(), ".png") << e.path() << " left behind";
@@ -293,6 +302,234 @@ TEST(Faults, OptionsAreReadStrictlyAndEmptyOrUnusedOnesRefused) {
     EXPECT_EQ(files_in(dir.path), 2u) << "nothing but the captured output and error";
 }
 
+// A data folder of links into the build's data/, except `real_folder`, whose
+// files are links in a folder of its own, so that one of them can be
+// replaced, broken or removed without touching the build's data.
+struct LinkedData {
+    ScratchDir dir;
+    LinkedData(const std::string& name, const std::string& real_folder) : dir(name) {
+        fs::create_directories(dir.path / "data");
+        for (const auto& e : fs::directory_iterator(fs::current_path() / "data")) {
+            const fs::path to = dir.path / "data" / e.path().filename();
+            if (e.path().filename() != real_folder) {
+                fs::create_directory_symlink(e.path(), to);
+                continue;
+            }
+            fs::create_directories(to);
+            for (const auto& f : fs::directory_iterator(e.path()))
+                fs::create_symlink(f.path(), to / f.path().filename());
+        }
+    }
+    fs::path file(const std::string& relative) const { return dir.path / "data" / relative; }
+};
+
+bool has_part_files(const fs::path& dir) {
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".part") return true;
+    return false;
+}
+
+// A soundtrack that could not be looked at (a link loop) aborted the run in
+// std::filesystem::exists. It is a missing soundtrack: the demo plays on.
+TEST(Faults, SoundtrackThatCannotBeInspectedPlaysOnWithoutMusic) {
+    const LinkedData data("soundtrack_loop", "zik");
+    fs::remove(data.file("zik/east.mp3"));
+    fs::create_symlink("east.mp3", data.file("zik/east.mp3"));
+    Launch launch;
+    launch.args = {"--headless", "--data-dir", data.dir.path.string()};
+    const Finished f = run_qor(launch, data.dir.path);
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(f.err, "qor: warning: data/zik/east.mp3: Too many levels of symbolic links; "
+                     "playing without music\n");
+    EXPECT_NE(f.out.find("last frame"), std::string::npos);
+}
+
+// A data folder that is a link loop aborted in is_directory, within the
+// handler of the data error itself. Now: the file, the cause, and where.
+TEST(Faults, DataFolderThatCannotBeInspectedIsSaid) {
+    const ScratchDir dir("data_loop");
+    fs::create_symlink("data", dir.path / "data");
+    Launch launch;
+    launch.args = {"--headless", "--data-dir", dir.path.string()};
+    const Finished f = run_qor(launch, dir.path);
+    EXPECT_EQ(f.status, 1) << f.err;
+    EXPECT_EQ(f.err.rfind("qor: data/back/loading.tga: cannot open: Too many levels of symbolic "
+                          "links\nqor: there is no data folder in " +
+                              dir.path.string(),
+                          0),
+              0u)
+        << f.err;
+    EXPECT_EQ(f.out, "");
+}
+
+// --frame-hashes was opened in place with "w": pointed at a data file it
+// emptied it, and a full disk or a data error left a partial list under
+// the final name. Now the list is a part file renamed when whole, and never
+// written into the data folder.
+TEST(Faults, FrameHashesNeverReplaceADataFileNorLeaveAPartialList) {
+    const ScratchDir dir("hashes");
+    const fs::path list = dir.path / "hashes.txt";
+    {
+        const uintmax_t size = fs::file_size("data/zik/east.mp3");
+        Launch launch;
+        launch.args = {"--headless", "--frame-hashes", "data/zik/east.mp3"};
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(f.err, "qor: --frame-hashes " +
+                             (fs::current_path() / "data/zik/east.mp3").string() +
+                             " is in the demo's data folder, which the run reads; choose another "
+                             "file\n");
+        EXPECT_EQ(fs::file_size("data/zik/east.mp3"), size);
+        EXPECT_FALSE(has_part_files("data"));
+    }
+    {
+        Launch launch;
+        launch.args = {"--headless", "--frame-hashes", list.string()};
+        launch.file_size_limit = 100000; // about half the list
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(f.err, "qor: --frame-hashes " + list.string() + ": File too large\n");
+        EXPECT_EQ(f.out, "") << "no report of a failed run";
+    }
+    {
+        const LinkedData data("hashes_data", "back");
+        fs::remove(data.file("back/fond_3.tga"));
+        Launch launch;
+        launch.args = {"--headless", "--frame-hashes", list.string(), "--data-dir",
+                       data.dir.path.string()};
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 1);
+        EXPECT_NE(f.err.find("fond_3.tga: cannot open"), std::string::npos) << f.err;
+        EXPECT_NE(f.err.find("qor: no frame hashes written\n"), std::string::npos) << f.err;
+    }
+    EXPECT_FALSE(fs::exists(list));
+    EXPECT_FALSE(has_part_files(dir.path));
+}
+
+// Two SIGTERMs in quick succession, as `timeout` sends them (to the process,
+// then to its group): the second took the default action and left part
+// files. Now it is ignored and the first one's shutdown runs.
+TEST(Faults, SecondSignalDoesNotCutTheShutdownShort) {
+    for (const char* output : {"--snapshots", "--frame-hashes"}) {
+        const ScratchDir dir("two_signals");
+        const fs::path target = dir.path / "target";
+        Launch launch;
+        launch.args = {"--headless", output, target.string()};
+        launch.signal_number = SIGTERM;
+        launch.repeat_signal = SIGTERM;
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 1) << output;
+        EXPECT_NE(f.err.find("interrupted by SIGTERM"), std::string::npos) << f.err;
+        EXPECT_FALSE(has_part_files(dir.path)) << output;
+        EXPECT_EQ(files_in(target), 0u) << output;
+    }
+}
+
+// A snapshot whose rename failed said "Success": the removal of the part
+// file overwrote the rename's error. A folder in the way names the cause.
+TEST(Faults, SnapshotRenameFailureSaysItsCause) {
+    const ScratchDir dir("rename");
+    const fs::path shots = dir.path / "shots";
+    fs::create_directories(shots / "entry00_first.png" / "in the way");
+    Launch launch;
+    launch.args = {"--headless", "--snapshots", shots.string()};
+    const Finished f = run_qor(launch, dir.path);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "qor: " + (shots / "entry00_first.png").string() + ": Is a directory\n");
+    EXPECT_FALSE(has_part_files(dir.path));
+}
+
+// A read-only snapshot folder failed only after the whole run. Root writes
+// into a folder of mode 0555, so there the folder is made immutable (chattr
+// +i) instead; without either the case cannot be made.
+TEST(Faults, ReadOnlySnapshotFolderIsSaidBeforeTheRun) {
+    const ScratchDir dir("read_only");
+    const fs::path shots = dir.path / "shots";
+    fs::create_directories(shots);
+    fs::permissions(shots, fs::perms::owner_read | fs::perms::owner_exec);
+    bool immutable = false;
+    if (std::ofstream(shots / "probe")) {
+        fs::remove(shots / "probe");
+        immutable = std::system(("chattr +i '" + shots.string() + "' 2>/dev/null").c_str()) == 0;
+        if (!immutable) GTEST_SKIP() << "no way to make a folder read-only for this user";
+    }
+    Launch launch;
+    launch.args = {"--headless", "--snapshots", shots.string()};
+    const Finished f = run_qor(launch, dir.path);
+    if (immutable) std::system(("chattr -i '" + shots.string() + "'").c_str());
+    fs::permissions(shots, fs::perms::owner_all);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err.rfind("qor: --snapshots " + shots.string() + ": cannot write there: ", 0), 0u)
+        << f.err;
+    EXPECT_EQ(f.out, "") << "no frame was run";
+}
+
+// SIGHUP (a closed terminal) killed the SDL player with status 129, while
+// SIGINT and SIGTERM ended it as a closed window. Now each of them does.
+TEST(Faults, SignalEndsThePlayerAsAClosedWindow) {
+    for (int signal_number : {SIGHUP, SIGINT}) {
+        const ScratchDir dir("player");
+        Launch launch;
+        launch.args = {"--window"};
+        launch.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+        launch.signal_number = signal_number;
+        const Finished f = run_qor(launch, dir.path);
+        EXPECT_EQ(f.status, 0) << strsignal(signal_number) << ": " << f.err;
+        EXPECT_EQ(f.err, "") << strsignal(signal_number);
+    }
+}
+
+// --frames: a full disk left a truncated PNG under its final name, said
+// "Input/output error" for a short copy, and counted one picture too many.
+// Now every picture is whole or absent, the cause is the disk's, and the
+// count is that of the whole pictures.
+TEST(Faults, FramesOnAFullDiskLeaveOnlyWholePicturesAndCountThem) {
+    const ScratchDir dir("frames_full");
+    const fs::path frames = dir.path / "frames";
+    Launch launch;
+    launch.args = {"--frames", frames.string(), "--until", "2", "--quiet", "--threads", "3"};
+    launch.file_size_limit = 35760; // the loading picture fits, some later ones do not
+    const Finished f = run_qor(launch, dir.path);
+    EXPECT_EQ(f.status, 1);
+    const size_t whole = files_in(frames);
+    EXPECT_GT(whole, 0u);
+    EXPECT_NE(f.err.find(".png: File too large; " + std::to_string(whole) +
+                         " whole pictures are in " + frames.string() + "\n"),
+              std::string::npos)
+        << f.err;
+    for (size_t i = 0; i < whole; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06zu.png", i);
+        const std::string png = read_whole(frames / name);
+        ASSERT_GT(png.size(), 12u) << name;
+        EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << name << " is truncated";
+    }
+}
+
+// Frames of an earlier, longer run stayed among the new ones. Now a folder
+// with numbered pictures is refused, and --force clears them first.
+TEST(Faults, FramesFolderWithAnEarlierRunNeedsForce) {
+    const ScratchDir dir("frames_earlier");
+    const fs::path frames = dir.path / "frames";
+    fs::create_directories(frames);
+    std::ofstream(frames / "999999.png") << "an earlier run's picture";
+    std::ofstream(frames / "notes.txt") << "not ours";
+    Launch launch;
+    launch.args = {"--frames", frames.string(), "--until", "0", "--quiet"};
+    Finished f = run_qor(launch, dir.path);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "qor: " + frames.string() +
+                         " already holds 1 numbered pictures of an earlier run; give --force to "
+                         "replace them, or choose an empty folder\n");
+    EXPECT_EQ(files_in(frames), 2u);
+    launch.args.push_back("--force");
+    f = run_qor(launch, dir.path);
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_FALSE(fs::exists(frames / "999999.png"));
+    EXPECT_TRUE(fs::exists(frames / "notes.txt"));
+    EXPECT_TRUE(fs::exists(frames / "000000.png"));
+}
+
 // --- The fault platform: the headless platform with operations that fail
 // on request and a clock that can step.
 struct FaultPlan {
@@ -302,6 +539,7 @@ struct FaultPlan {
     int64_t out_of_memory_at = -1; // presentation that throws std::bad_alloc
     int32_t remove_at_entry = -1;  // the data file is removed when this entry starts (-2: before)
     const char* removed_file = nullptr; // native path, relative to the data copy
+    bool remove_working_folder = false; // at remove_at_entry, the whole folder goes
     int32_t stop_at_entry = -1;         // the window is destroyed when this entry starts
     // The clock steps by clock_step_ms (signed) at the first reading in entry
     // clock_step_entry once its counter has reached clock_step_after.
@@ -346,6 +584,10 @@ bool fault_take_message(qor::WindowMessage* message) {
     if (qor::scene_index == plan.remove_at_entry && plan.removed_file) {
         fs::remove(plan.removed_file);
         plan.removed_file = nullptr;
+    }
+    if (qor::scene_index == plan.remove_at_entry && plan.remove_working_folder) {
+        fs::remove_all(fs::current_path());
+        plan.remove_working_folder = false;
     }
     if (qor::scene_index == plan.stop_at_entry && !stop_posted) {
         stop_posted = true;
@@ -446,6 +688,14 @@ TEST(Faults, EachFailingOperationEndsInOrder) {
          {.out_of_memory_at = 300},
          1,
          "qor: out of memory\n",
+         Case::Stopped},
+        // Last: the data copy is gone afterwards. Its handler asked the
+        // vanished folder for its path and aborted.
+        {"working folder removed mid-run",
+         {.remove_at_entry = 12, .remove_working_folder = true},
+         1,
+         "qor: data/back/fond_3.tga: cannot open: No such file or directory\nqor: there is no "
+         "data folder in the current folder; build the project",
          Case::Stopped},
     };
     for (const Case& c : cases) {

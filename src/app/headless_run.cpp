@@ -179,14 +179,21 @@ int finish_standard_output(int status) {
 }
 
 bool in_data_folder(const std::string& path) {
+    // Both as written and with links resolved: a data folder of links, or a
+    // link to it, still holds the files the run reads.
     std::error_code ec;
-    const fs::path data = fs::canonical("data", ec);
-    if (ec) return false;
-    const fs::path target = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    const std::string d = data.string(), t = target.string();
-    return t == d || (t.size() > d.size() && t.compare(0, d.size(), d) == 0 &&
-                      (t[d.size()] == '/' || t[d.size()] == '\\'));
+    const fs::path data_here = fs::absolute("data", ec).lexically_normal();
+    if (ec || !fs::is_directory(data_here, ec)) return false;
+    const fs::path data_real = fs::canonical(data_here, ec);
+    const fs::path path_here = fs::absolute(path, ec).lexically_normal();
+    const fs::path path_real = fs::weakly_canonical(path_here, ec);
+    const auto inside = [](const fs::path& folder, const fs::path& p) {
+        if (folder.empty() || p.empty()) return false;
+        const fs::path rest = p.lexically_relative(folder);
+        return !rest.empty() && *rest.begin() != "..";
+    };
+    return inside(data_here, path_here) || inside(data_real, path_real) ||
+           inside(data_here, path_real) || inside(data_real, path_here);
 }
 
 bool folder_is_writable(const std::string& folder, std::string* error) {
