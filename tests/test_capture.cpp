@@ -427,13 +427,248 @@ TEST(Capture, FailuresSayWhyAndLeaveNoFile) {
          {"--capture", out, "--until", "0", "--ffmpeg", (dir / "refuses.sh").string()},
          nullptr,
          "could not finish the video (exit status 1):\nencoder refuses"},
+        {"the video is a folder",
+         {"--capture", (dir / "folder.mp4").string(), "--ffmpeg", (dir / "refuses.sh").string()},
+         nullptr,
+         "qor: " + (dir / "folder.mp4").string() + " is a folder; name the video file to write\n"},
     };
+    fs::create_directories(dir / "folder.mp4");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Ran ran = run_qor(c.args, c.path);
         EXPECT_EQ(ran.status, 1);
         EXPECT_NE(ran.log.find(c.message), std::string::npos) << ran.log;
         EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(names_in(dir / "folder.mp4"), std::vector<std::string>{});
+    fs::remove_all(dir);
+}
+
+// An encoder that read everything and exited 0 without writing gave "wrote
+// a.mp4" and an empty file, which replaced the a.mp4 there. What it wrote is
+// now checked (not empty, and streams that ffprobe finds) before the rename.
+TEST(Capture, EncoderThatReportsSuccessWithoutAVideoKeepsTheOldFile) {
+    const fs::path dir = scratch("lying_encoder");
+    write_script(dir / "writes_nothing.sh", "cat > /dev/null; exit 0");
+    write_script(dir / "writes_junk.sh",
+                 "for last; do :; done; cat > /dev/null; echo junk > \"${last#file:}\"; exit 0");
+    const struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"writes_nothing.sh", "reported success, but it wrote nothing; no video written\n"},
+        {"writes_junk.sh",
+         "reported success, but ffprobe cannot read what it wrote; no video written\n"},
+    };
+    fs::create_directories(dir / "out");
+    const fs::path video = dir / "out" / "a.mp4";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(video) << "the video of an earlier capture";
+        const Ran ran = run_qor({"--capture", video.string(), "--until", "0", "--quiet", "--ffmpeg",
+                                 (dir / c.script).string()});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.log.find(c.message), std::string::npos) << ran.log;
+        EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{"a.mp4"});
+        EXPECT_EQ(read_text(video), "the video of an earlier capture");
+    }
+    fs::remove_all(dir);
+}
+
+// An encoder that never reads: qor waits for it as long as it lives, and a
+// signal ends both, with nothing left.
+TEST(Capture, EncoderThatNeverReadsEndsWithTheInterruptedRun) {
+    const fs::path dir = scratch("never_reads");
+    write_script(dir / "never_reads.sh",
+                 "echo $$ > '" + (dir / "pid").string() + "'; exec sleep 60");
+    fs::create_directories(dir / "out");
+    const fs::path log = dir / "stderr.txt";
+    const pid_t pid = start_qor({"--capture", (dir / "out" / "a.mp4").string(), "--ffmpeg",
+                                 (dir / "never_reads.sh").string()},
+                                log);
+    for (int i = 0; i < 200 && !fs::exists(dir / "pid"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the pipe fills
+    const pid_t encoder = std::stoi(read_text(dir / "pid"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_status(pid), 1);
+    EXPECT_NE(read_text(log).find("interrupted by SIGTERM; no video written"), std::string::npos)
+        << read_text(log);
+    EXPECT_NE(kill(encoder, 0), 0) << "the encoder lives on";
+    EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{});
+    fs::remove_all(dir);
+}
+
+// The system's shared memory in bytes (Shmem of /proc/meminfo).
+int64_t shared_memory() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    int64_t kb = 0;
+    std::string unit;
+    while (in >> key >> kb >> unit)
+        if (key == "Shmem:") return kb * 1024;
+    return 0;
+}
+
+// The encoder's standard error was kept whole in an anonymous file: one that
+// wrote 500 MB there raised the system's shared memory by 419 MB. Now only a
+// tail is kept, and the message still ends with its last line.
+TEST(Capture, EncoderFloodingItsErrorOutputKeepsOnlyATail) {
+    const fs::path dir = scratch("flood");
+    const fs::path flooded = dir / "flooded";
+    write_script(dir / "floods.sh",
+                 "cat > /dev/null; yes 'a line of noise from the encoder' | head -c 300000000 "
+                 ">&2; echo 'the last words' >&2; touch '" +
+                     flooded.string() + "'; sleep 1; exit 1");
+    fs::create_directories(dir / "out");
+    const int64_t before = shared_memory();
+    const fs::path log = dir / "stderr.txt";
+    const pid_t pid = start_qor({"--capture", (dir / "out" / "a.mp4").string(), "--until", "0",
+                                 "--quiet", "--ffmpeg", (dir / "floods.sh").string()},
+                                log);
+    for (int i = 0; i < 1500 && !fs::exists(flooded); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int64_t during = shared_memory();
+    EXPECT_EQ(wait_status(pid), 1);
+    const std::string text = read_text(log);
+    EXPECT_TRUE(fs::exists(flooded));
+    EXPECT_LT(during - before, 100 << 20) << "shared memory grew with the flood";
+    EXPECT_NE(text.find("could not finish the video (exit status 1):\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 15), "the last words\n");
+    EXPECT_LT(text.size(), 2000u);
+    EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{});
+    fs::remove_all(dir);
+}
+
+bool process_gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t paren = text.rfind(')');
+    return text.empty() || (paren != std::string::npos && text.substr(paren + 2, 1) == "Z");
+}
+
+// ffmpeg ran on after qor was killed (SIGKILL) and finished a partial video
+// inside the hidden part file. Now it dies with qor, and the next capture to
+// the same name removes the part file that the killed one left.
+TEST(Capture, KilledCaptureTakesItsEncoderAlongAndTheNextClearsItsPart) {
+    const fs::path dir = scratch("killed");
+    write_script(dir / "reads.sh",
+                 "echo $$ > '" + (dir / "pid").string() + "'; exec cat > /dev/null");
+    fs::create_directories(dir / "out");
+    const fs::path video = dir / "out" / "a.mkv";
+    const pid_t pid = start_qor(
+        {"--capture", video.string(), "--ffmpeg", (dir / "reads.sh").string()}, dir / "stderr.txt");
+    for (int i = 0; i < 200 && !fs::exists(dir / "pid"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(dir / "pid"));
+    const pid_t encoder = std::stoi(read_text(dir / "pid"));
+    kill(pid, SIGKILL);
+    EXPECT_EQ(wait_status(pid), 128 + SIGKILL);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = process_gone(encoder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the encoder outlived qor";
+    ASSERT_EQ(names_in(dir / "out").size(), 1u); // the killed run's part file
+    const Ran ran =
+        run_qor({"--capture", video.string(), "--until", "0", "--size", "64x40", "--quiet"});
+    EXPECT_EQ(ran.status, 0) << ran.log;
+    EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{"a.mkv"});
+    fs::remove_all(dir);
+}
+
+// True once the process ignores (field "SigIgn") or catches ("SigCgt")
+// signal_number, read from /proc/<pid>/status.
+bool signal_mask_has(pid_t pid, const char* field, int signal_number) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(std::string(field).size() + 1), nullptr, 16) >>
+                       (signal_number - 1) &
+                   1;
+    return false;
+}
+
+// SIGPIPE and SIGUSR1 during the planning pass took their default actions
+// and left the part file, since SIGPIPE was ignored only once the encoder
+// had started. SIGPIPE is now ignored from the start, SIGUSR1 interrupts.
+TEST(Capture, SignalDuringPlanningLeavesNoPartFile) {
+    const struct Case {
+        int signal_number;
+        const char* field;
+        int status;
+    } cases[] = {{SIGUSR1, "SigCgt:", 1}, {SIGPIPE, "SigIgn:", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal_number));
+        const fs::path dir = scratch("planning");
+        fs::create_directories(dir / "out");
+        const fs::path log = dir / "stderr.txt";
+        const pid_t pid = start_qor({"--capture", (dir / "out" / "a.mp4").string(), "--until", "0",
+                                     "--size", "64x40", "--quiet"},
+                                    log);
+        int raw = 0;
+        while (!signal_mask_has(pid, c.field, c.signal_number) && waitpid(pid, &raw, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, c.signal_number);
+        EXPECT_EQ(wait_status(pid), c.status) << read_text(log);
+        if (c.status == 0) {
+            EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{"a.mp4"});
+        } else {
+            EXPECT_NE(read_text(log).find("interrupted by SIGUSR1; no video written"),
+                      std::string::npos);
+            EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{});
+        }
+        fs::remove_all(dir);
+    }
+}
+
+// `timeout` sends SIGTERM to qor and then to its process group: in 7 of 30
+// capture runs and 9 of 30 headless runs the second one killed qor, which
+// left its part file. Twenty real runs under timeout, cut at times spread
+// over each run: every one ends in order (status 0 or 1, never a signal's)
+// and leaves the whole file or nothing.
+TEST(Capture, TimeoutLoopLeavesNothingBehind) {
+    const fs::path dir = scratch("timeout");
+    for (int run = 0; run < 20; ++run) {
+        const std::string after = std::to_string(0.05 + 0.03 * run);
+        const fs::path out = dir / ("run" + std::to_string(run));
+        fs::create_directories(out);
+        std::vector<std::string> words = {"timeout", "--preserve-status", "-s", "TERM", after,
+                                          QOR_EXE};
+        fs::path final_file;
+        switch (run % 3) {
+        case 0:
+            final_file = out / "a.mp4";
+            words.insert(words.end(), {"--capture", final_file.string(), "--until", "0", "--size",
+                                       "64x40", "--quiet"});
+            break;
+        case 1:
+            final_file = out / "hashes.txt";
+            words.insert(words.end(), {"--headless", "--frame-hashes", final_file.string()});
+            break;
+        default:
+            words.insert(words.end(), {"--headless", "--snapshots", out.string()});
+            break;
+        }
+        std::string command;
+        for (const std::string& w : words) command += "'" + w + "' ";
+        const int raw =
+            std::system((command + "> /dev/null 2> '" + (dir / "log").string() + "'").c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const std::string log = read_text(dir / "log");
+        SCOPED_TRACE("run " + std::to_string(run) + " cut at " + after + " s: " + log);
+        ASSERT_TRUE(status == 0 || status == 1) << "status " << status;
+        for (const std::string& name : names_in(out))
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name << " left behind";
+        if (status == 1) {
+            EXPECT_NE(log.find("interrupted by SIGTERM"), std::string::npos);
+            EXPECT_EQ(names_in(out), std::vector<std::string>{});
+        } else if (!final_file.empty()) {
+            EXPECT_TRUE(fs::exists(final_file));
+        }
     }
     fs::remove_all(dir);
 }

@@ -344,6 +344,46 @@ TEST(Faults, SoundtrackThatCannotBeInspectedPlaysOnWithoutMusic) {
     EXPECT_NE(f.out.find("last frame"), std::string::npos);
 }
 
+// A garbage or empty soundtrack failed the whole capture with ffmpeg's log,
+// and one that could not be looked at aborted it, while a missing one only
+// warned. Each is now probed before the encoder starts: a warning with the
+// reason, and a silent video.
+TEST(Faults, UnreadableSoundtrackGivesASilentVideo) {
+    const struct Case {
+        const char* name;
+        const char* content; // null: a link to itself
+        const char* reason;
+    } cases[] = {
+        {"garbage", "these bytes are no MP3", "no sound that ffprobe can read"},
+        {"empty", "", "no sound that ffprobe can read"},
+        {"link loop", nullptr, "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        const LinkedData data("soundtrack_capture", "zik");
+        const fs::path mp3 = data.file("zik/east.mp3");
+        fs::remove(mp3);
+        if (c.content)
+            std::ofstream(mp3) << c.content;
+        else
+            fs::create_symlink("east.mp3", mp3);
+        const fs::path video = data.dir.path / "demo.mp4";
+        Launch launch;
+        launch.args = {"--capture", video.string(), "--until",
+                       "0",         "--size",       "64x40",
+                       "--quiet",   "--data-dir",   data.dir.path.string()};
+        const Finished f = run_qor(launch, data.dir.path);
+        EXPECT_EQ(f.status, 0) << c.name << ": " << f.err;
+        EXPECT_EQ(f.err, "qor: warning: " + (data.dir.path / "data/zik/east.mp3").string() + ": " +
+                             c.reason + "; the video will have no sound\n")
+            << c.name;
+        const std::string streams =
+            "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + video.string() + "'";
+        EXPECT_EQ(std::system((streams + " | grep -qx video").c_str()), 0) << c.name;
+        EXPECT_NE(std::system((streams + " | grep -qx audio").c_str()), 0) << c.name;
+        EXPECT_FALSE(has_part_files(data.dir.path)) << c.name;
+    }
+}
+
 // A data folder that is a link loop aborted in is_directory, within the
 // handler of the data error itself. Now: the file, the cause, and where.
 TEST(Faults, DataFolderThatCannotBeInspectedIsSaid) {
