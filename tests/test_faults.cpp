@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -528,16 +529,31 @@ TEST(Faults, FramesOnAFullDiskLeaveOnlyWholePicturesAndCountThem) {
     const fs::path frames = dir.path / "frames";
     Launch launch;
     launch.args = {"--frames", frames.string(), "--until", "2", "--quiet", "--threads", "3"};
-    launch.file_size_limit = 35760; // the loading picture fits, some later ones do not
+    // A first run without a limit gives the pictures' sizes: the disk is then
+    // made to fill (RLIMIT_FSIZE) at the first picture larger than all before.
+    ASSERT_EQ(run_qor(launch, dir.path).status, 0);
+    uintmax_t largest = 0;
+    size_t fitting = 0;
+    for (;; ++fitting) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06zu.png", fitting);
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(frames / name, ec);
+        ASSERT_FALSE(ec) << "no picture larger than the first ones";
+        if (fitting > 0 && size > largest) break;
+        largest = std::max(largest, size);
+    }
+    fs::remove_all(frames);
+    launch.file_size_limit = largest;
     const Finished f = run_qor(launch, dir.path);
     EXPECT_EQ(f.status, 1);
-    const size_t whole = files_in(frames);
-    EXPECT_GT(whole, 0u);
-    EXPECT_NE(f.err.find(".png: File too large; " + std::to_string(whole) +
-                         " whole pictures are in " + frames.string() + "\n"),
-              std::string::npos)
-        << f.err;
-    for (size_t i = 0; i < whole; ++i) {
+    char failed[32];
+    std::snprintf(failed, sizeof failed, "%06zu.png", fitting);
+    EXPECT_EQ(f.err, "qor: " + (frames / failed).string() + ": File too large; " +
+                         std::to_string(fitting) + " whole pictures are in " + frames.string() +
+                         "\n");
+    EXPECT_EQ(files_in(frames), fitting) << "only whole pictures, no part file";
+    for (size_t i = 0; i < fitting; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "%06zu.png", i);
         const std::string png = read_whole(frames / name);

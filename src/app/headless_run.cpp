@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -160,7 +161,7 @@ int write_snapshots(const HeadlessReport& report, const std::string& folder, Ord
 
 } // namespace
 
-int run_capture_command(const Options& o) {
+static int capture_command(const Options& o) {
     CaptureSettings settings = o.capture_settings;
     settings.interrupted = interrupted_by;
     interrupt_install();
@@ -196,7 +197,7 @@ bool in_data_folder(const std::string& path) {
            inside(data_here, path_real) || inside(data_real, path_here);
 }
 
-bool folder_is_writable(const std::string& folder, std::string* error) {
+static bool folder_is_writable(const std::string& folder, std::string* error) {
     PartFile probe;
     if (!part_file_open((fs::path(folder) / ".qor-write-test").string(), &probe, error))
         return false;
@@ -204,7 +205,7 @@ bool folder_is_writable(const std::string& folder, std::string* error) {
     return true;
 }
 
-int run_headless(const Options& o) {
+static int headless(const Options& o) {
     // The targets are checked before the run, so that one that cannot be
     // written is said at once and not after minutes of frames.
     if (!o.snapshots.empty()) {
@@ -287,6 +288,24 @@ int run_headless(const Options& o) {
     // The report is the run's result: a write that failed is a failed run.
     if (finish_standard_output(0) != 0) return 1;
     return report.keep_pictures ? write_snapshots(report, o.snapshots, &work) : 0;
+}
+
+// Memory that runs out on a worker, or after the demo's own run, is said as
+// the demo says it.
+template <typename Run> int out_of_memory_said(const Run& run) {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    }
+}
+
+int run_capture_command(const Options& o) {
+    return out_of_memory_said([&] { return capture_command(o); });
+}
+
+int run_headless(const Options& o) {
+    return out_of_memory_said([&] { return headless(o); });
 }
 
 } // namespace qor

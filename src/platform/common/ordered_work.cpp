@@ -16,7 +16,11 @@ void worker_loop(OrderedWork* w) {
         const std::shared_ptr<WorkPiece> piece = w->queued.front();
         w->queued.pop_front();
         held.unlock();
-        piece->work();
+        try {
+            piece->work();
+        } catch (...) {
+            piece->thrown = std::current_exception();
+        }
         held.lock();
         piece->done = true;
         w->piece_done.notify_all();
@@ -35,6 +39,7 @@ bool finish_front(OrderedWork* w, bool wait) {
         front = w->ordered.front();
         w->ordered.pop_front();
     }
+    if (front->thrown) std::rethrow_exception(front->thrown);
     if (front->then) front->then();
     return true;
 }

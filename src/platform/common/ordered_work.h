@@ -7,12 +7,14 @@
 // that calls work_submit or work_drain, strictly in submission order. At
 // most `pending` pieces wait at once, so a slow disk holds the demo back
 // rather than filling the memory. With no workers, work_submit runs both
-// steps at once.
+// steps at once. What a worker's step throws is thrown on the ordering
+// thread when its turn comes, as if it had run there.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@ namespace qor {
 struct WorkPiece {
     std::function<void()> work, then;
     bool done = false;
+    std::exception_ptr thrown; // by work (std::bad_alloc), thrown again in place of then
 };
 
 struct OrderedWork {

@@ -55,7 +55,11 @@ bool encode_png(const uint32_t* pixels, std::vector<uint8_t>* out) {
         return false;
     }
     png_set_write_fn(png, out, append_bytes, no_flush);
+    // zlib's fastest level, and every row filtered by its left neighbour
+    // alone: libpng's default tries all five filters on each row, which
+    // doubled the time for files 4% larger than these (the demo's frames).
     png_set_compression_level(png, Z_BEST_SPEED);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
     png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

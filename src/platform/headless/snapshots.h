@@ -1,7 +1,7 @@
 // PNG pictures of presented frames, for reviewing a headless run at a glance
-// and for --frames: 8-bit RGB, no interlace, zlib's fastest level (the
-// pictures stay exact; they are about a fifth larger than at the default
-// level and take a fifth of the time).
+// and for --frames: 8-bit RGB, no interlace, zlib's fastest level and the
+// Sub filter on every row (the pictures stay exact; they take about a third
+// of the time of libpng's defaults and are a few percent larger).
 #pragma once
 
 #include <cstdint>
