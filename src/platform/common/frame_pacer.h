@@ -13,6 +13,8 @@
 // clock and waits, the pacer only decides.
 #pragma once
 
+#include "platform/common/player_settings.h"
+
 #include <cstdint>
 
 namespace qor {
@@ -23,7 +25,7 @@ namespace qor {
 constexpr int64_t PACER_CATCH_UP_LIMIT_US = 500000;
 
 struct FramePacer {
-    int32_t fps = 60;         // frames per second; 0: not paced (wall clock, every frame shown)
+    int32_t fps = DEMO_FPS;   // frames per second; 0: not paced (wall clock, every frame shown)
     bool started = false;     // the schedule is fixed (at the first clock reading)
     int64_t origin_us = 0;    // wall time of paced time 0
     int64_t frames = 0;       // frames handed to the screen so far, shown or skipped

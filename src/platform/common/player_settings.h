@@ -8,6 +8,9 @@
 
 namespace qor {
 
+// The frame rate the demo was made for: at it, the pictures keep to the music.
+constexpr int32_t DEMO_FPS = 60;
+
 enum class Aspect { Crt4x3, Square16x10 }; // shape of the shown picture
 enum class ScaleFilter { Auto, Nearest, Sharp, Linear };
 
@@ -16,7 +19,7 @@ struct PlayerSettings {
     int32_t window_scale = 0; // whole-number scale of the window; 0: the largest that fits
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
-    int32_t fps = 60; // frame slots per second; 0: unthrottled
+    int32_t fps = DEMO_FPS; // frame slots per second; 0: unthrottled
 };
 
 } // namespace qor

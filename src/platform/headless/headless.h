@@ -10,6 +10,7 @@
 // does; the frames computed stay the same.
 #pragma once
 
+#include "platform/common/player_settings.h"
 #include "shell/platform.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 namespace qor {
 
 struct HeadlessConfig {
-    int32_t fps = 60;
+    int32_t fps = DEMO_FPS;
     uint64_t clock_start_ms = 0;
     uint32_t accepted_modes = 0x3F; // bit i: display attempt i is accepted
     bool refuse_window_class = false;
