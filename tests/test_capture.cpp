@@ -6,6 +6,7 @@
 // Runs in the build folder, where the generated data/ and qor live.
 #include "demo_timing.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -7,6 +7,7 @@
 // Runs in the build folder, where the generated data/ lives; QOR_EXE is the
 // real program.
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,20 @@
 #include "app/options.h"
 
 #include "core/parse_number.h"
-#include "platform/capture/child_process.h"
 #include "qor_version.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <set>
+#include <initializer_list>
 
 namespace qor {
 
 namespace {
 
-// Virtual time: at 100000 fps the 200 s demo is 20 million frames, an hour
-// of work with nothing shown; a thousand is more than any screen or video.
-constexpr int32_t VIRTUAL_MAX_FPS = 1000;
 constexpr int32_t MAX_THREADS = 256;
 
-const char* const USAGE =
+// The shared options' lines, before and after those of a group.
+const char* const USAGE_HEAD =
     "usage: qor [options]\n"
     "\n"
     "Plays the demo full screen with its music; it ends by itself, or when its\n"
@@ -44,151 +42,60 @@ const char* const USAGE =
     "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n"
     "  --threads N         with --headless or --frames: threads that hash and encode\n"
     "                      the frames beside the demo (default: one per processor;\n"
-    "                      0: all on the demo's own thread)\n"
-    "  --capture FILE      render the demo to a video, without a display: .mp4\n"
-    "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
-    "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
-    "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
-    "                      320 wide\n"
-    "  --frames DIR        instead of a video, every video frame as a numbered 320x200\n"
-    "                      PNG (000000.png, ...)\n"
-    "  --force             with --frames: replace the numbered PNGs already in DIR\n"
-    "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
-    "                      picture keeps its --aspect inside it\n"
-    "  --demo-fps D        with --capture or --frames: run the demo itself at D frames\n"
-    "                      per second, 1 to 1000 (default 60, the rate its music was\n"
-    "                      made for)\n"
-    "  --until ENTRY       with --capture or --frames: stop after timeline entry ENTRY\n"
-    "                      (0 to 38)\n"
-    "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
-    "  --quiet             with --capture or --frames: no progress on standard error\n"
+    "                      0: all on the demo's own thread)\n";
+
+const char* const USAGE_TAIL =
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
     "                      the program's own folder if the current one has none, or the\n"
     "                      installed data of a packaged qor)\n"
     "  --help              this text\n"
     "  --version           the version\n";
 
-// A whole number from lowest to highest; false with *error set otherwise.
-bool parse_count(const std::string& option, const std::string& text, int32_t lowest,
-                 int32_t highest, int32_t* out, std::string* error) {
+} // namespace
+
+bool parse_count(const std::string& option, const std::string& text, int32_t lowest, int32_t* out,
+                 std::string* error, int32_t highest) {
     if (parse_whole_number(text, lowest, highest, out)) return true;
     *error = option + " takes a whole number from " + std::to_string(lowest) + " to " +
              std::to_string(highest) + ", not '" + text + "'";
     return false;
 }
 
-// "WxH" with even sides from 16 to 8192; false with *error set otherwise.
-bool parse_size(const std::string& text, Size* out, std::string* error) {
-    int32_t w = 0, h = 0;
-    if (!parse_number_pair(text, 16, 8192, &w, &h) || w % 2 || h % 2) {
-        *error = "--size takes WIDTHxHEIGHT, even numbers from 16 to 8192, not '" + text + "'";
-        return false;
-    }
-    *out = {w, h};
-    return true;
+bool was_given(const std::vector<std::string>& given, const std::string& name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
 }
 
-// Options of --capture and --frames. True when `arg` is one of them; a bad
-// value sets *error.
-bool capture_option(const std::string& arg, const std::string& v, Options* o, std::string* error) {
-    CaptureSettings& c = o->capture_settings;
-    if (arg == "--capture") {
-        o->capture = true;
-        c.output = v;
-        if (container_for_path(v) == Container::Unknown)
-            *error = "--capture writes .mp4, .mkv or .webm files, not '" + v + "'";
-    } else if (arg == "--frames") {
-        o->capture = true;
-        c.frames_dir = v;
-    } else if (arg == "--size") {
-        parse_size(v, &c.size, error);
-    } else if (arg == "--demo-fps") {
-        parse_count(arg, v, 1, VIRTUAL_MAX_FPS, &c.demo_fps, error);
-    } else if (arg == "--until") {
-        if (!parse_whole_number(v, 0, 38, &c.until))
-            *error = "--until takes a timeline entry from 0 to 38, not '" + v + "'";
-    } else if (arg == "--ffmpeg") {
-        c.ffmpeg = v;
-    } else if (arg == "--quiet") {
-        c.quiet = true;
-    } else if (arg == "--force") {
-        c.force = true;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// The options of `names` that were given, as "--a, --b and --c"; "" if none.
-std::string listed(const std::set<std::string>& given, std::initializer_list<const char*> names) {
+std::string listed(const std::vector<std::string>& given, const std::vector<std::string>& names) {
     std::vector<std::string> found;
-    for (const char* name : names)
-        if (given.count(name)) found.push_back(name);
+    for (const std::string& name : names)
+        if (was_given(given, name)) found.push_back(name);
     std::string text;
     for (size_t i = 0; i < found.size(); ++i)
         text += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + found[i];
     return text;
 }
 
-// The capture's share of the common options, and what cannot go together.
-std::string finish_capture(Options* o, const std::set<std::string>& given) {
-    CaptureSettings& c = o->capture_settings;
-    if (!o->capture) {
-        const bool capture_only = given.count("--size") || given.count("--demo-fps") ||
-                                  given.count("--until") || given.count("--ffmpeg") ||
-                                  given.count("--quiet");
-        if (given.count("--force")) return "--force goes with --frames";
-        return capture_only ? "--size, --demo-fps, --until, --ffmpeg and --quiet go with "
-                              "--capture or --frames"
-                            : "";
-    }
-    if (!c.output.empty() && !c.frames_dir.empty())
-        return "--capture and --frames exclude each other";
-    if (o->headless) return "--headless and --capture or --frames exclude each other";
-    if (c.size.w > 0 && o->player.window_scale > 0) return "--size and --scale exclude each other";
-    if (o->fps < 1 || o->fps > VIRTUAL_MAX_FPS)
-        return "--capture and --frames take --fps from 1 to " + std::to_string(VIRTUAL_MAX_FPS) +
-               ", not " + std::to_string(o->fps);
-    // The pictures are the demo's own 320x200 words: nothing scales them.
-    if (!c.frames_dir.empty())
-        if (const std::string unused =
-                listed(given, {"--size", "--scale", "--aspect", "--filter", "--ffmpeg"});
-            !unused.empty())
-            return "--frames writes 320x200 pictures and does not use " + unused;
-    if (!c.output.empty() && given.count("--force"))
-        return "--force goes with --frames; --capture always replaces its file";
-    c.video_fps = o->fps;
-    c.threads = o->threads;
-    c.scale = o->player.window_scale;
-    c.aspect = o->player.aspect;
-    c.filter = o->player.filter;
-    if (video_size(c).w > 8192) return "--scale makes the video wider than 8192";
-    return "";
-}
-
-} // namespace
-
-const char* usage_text() {
-    return USAGE;
+std::string usage_text(const OptionGroup* group) {
+    return std::string(USAGE_HEAD) + (group ? group->usage : "") + USAGE_TAIL;
 }
 
 void resolve_paths(Options* o, const std::string& base) {
-    CaptureSettings& c = o->capture_settings;
-    std::string* const paths[] = {&o->snapshots, &o->data_dir, &o->frame_hashes, &c.output,
-                                  &c.frames_dir};
-    for (std::string* path : paths)
-        if (!path->empty() && std::filesystem::path(*path).is_relative())
-            *path = (std::filesystem::path(base) / *path).string();
-    // A program named without a folder is looked up on PATH.
-    if (child_program_is_path(c.ffmpeg) && std::filesystem::path(c.ffmpeg).is_relative())
-        c.ffmpeg = (std::filesystem::path(base) / c.ffmpeg).string();
+    o->base_dir = base;
+    for (std::string* path : {&o->snapshots, &o->data_dir, &o->frame_hashes})
+        *path = resolved_path(*o, *path);
+}
+
+std::string resolved_path(const Options& o, const std::string& path) {
+    if (path.empty() || o.base_dir.empty() || !std::filesystem::path(path).is_relative())
+        return path;
+    return (std::filesystem::path(o.base_dir) / path).string();
 }
 
 const char* version_text() {
     return "qor " QOR_VERSION " (commit " QOR_COMMIT ")\n";
 }
 
-ParsedOptions parse_options(const std::vector<std::string>& args) {
+ParsedOptions parse_options(const std::vector<std::string>& args, const OptionGroup* group) {
     ParsedOptions r;
     Options& o = r.options;
     const auto fail = [&](const std::string& why) {
@@ -196,7 +103,6 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         r.error = why;
         return r;
     };
-    std::set<std::string> given; // every option named, for what the mode does not use
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string v;
@@ -205,19 +111,25 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             v = args[++i];
             return true;
         };
+        const auto in = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), arg) != names.end();
+        };
+        const bool group_with_value = group && in(group->with_value);
+        const bool group_alone = group && in(group->without_value);
         const bool takes_value = arg == "--fps" || arg == "--snapshots" || arg == "--data-dir" ||
                                  arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
-                                 arg == "--filter" || arg == "--capture" || arg == "--frames" ||
-                                 arg == "--size" || arg == "--demo-fps" || arg == "--until" ||
-                                 arg == "--ffmpeg" || arg == "--threads";
+                                 arg == "--filter" || arg == "--threads" || group_with_value;
         if (takes_value && !value()) return fail(arg + " needs a value");
+        if (group_with_value || group_alone) {
+            o.group_words.push_back(arg);
+            if (group_with_value) o.group_words.push_back(v);
+            continue;
+        }
         // A path typed as an empty word (an unset shell variable) names
         // nothing; it would otherwise mean the current folder or be dropped.
-        const bool takes_path = arg == "--snapshots" || arg == "--data-dir" ||
-                                arg == "--frame-hashes" || arg == "--capture" ||
-                                arg == "--frames" || arg == "--ffmpeg";
-        if (takes_path && v.empty()) return fail(arg + " needs a path, not an empty word");
-        given.insert(arg);
+        if ((arg == "--snapshots" || arg == "--data-dir" || arg == "--frame-hashes") && v.empty())
+            return fail(arg + " needs a path, not an empty word");
+        o.given.push_back(arg);
         if (arg == "--help") {
             r.action = OptionsAction::ShowHelp;
             return r;
@@ -227,7 +139,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         } else if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--fps") {
-            if (!parse_count(arg, v, 0, 100000, &o.fps, &r.error)) return fail(r.error);
+            if (!parse_count(arg, v, 0, &o.fps, &r.error)) return fail(r.error);
         } else if (arg == "--snapshots") {
             o.snapshots = v;
         } else if (arg == "--frame-hashes") {
@@ -237,10 +149,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         } else if (arg == "--window") {
             o.player.fullscreen = false;
         } else if (arg == "--scale") {
-            if (!parse_count(arg, v, 1, 100000, &o.player.window_scale, &r.error))
-                return fail(r.error);
+            if (!parse_count(arg, v, 1, &o.player.window_scale, &r.error)) return fail(r.error);
         } else if (arg == "--threads") {
-            if (!parse_count(arg, v, 0, MAX_THREADS, &o.threads, &r.error)) return fail(r.error);
+            if (!parse_count(arg, v, 0, &o.threads, &r.error, MAX_THREADS)) return fail(r.error);
         } else if (arg == "--aspect") {
             if (v == "4:3")
                 o.player.aspect = Aspect::Crt4x3;
@@ -257,8 +168,6 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                 o.player.filter = ScaleFilter::Linear;
             else
                 return fail("--filter takes nearest, sharp or linear, not '" + v + "'");
-        } else if (capture_option(arg, v, &o, &r.error)) {
-            if (!r.error.empty()) return fail(r.error);
         } else {
             return fail("unknown option '" + arg + "'");
         }
@@ -270,15 +179,15 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
     if (o.headless)
         if (const std::string unused =
-                listed(given, {"--window", "--scale", "--aspect", "--filter"});
+                listed(o.given, {"--window", "--scale", "--aspect", "--filter"});
             !unused.empty())
             return fail("--headless shows nothing and does not use " + unused);
-    if (o.capture && given.count("--window"))
-        return fail("--capture and --frames show nothing and do not use --window");
-    if (given.count("--threads") && !o.headless && o.capture_settings.frames_dir.empty())
+    // With a group's words (--frames) the group says whether it uses them.
+    if (was_given(o.given, "--threads") && !o.headless && o.group_words.empty())
         return fail("--threads goes with --headless or --frames");
-    if (const std::string why = finish_capture(&o, given); !why.empty()) return fail(why);
     o.player.fps = o.fps;
+    if (group)
+        if (const std::string why = group->check(o.group_words, o); !why.empty()) return fail(why);
     return r;
 }
 

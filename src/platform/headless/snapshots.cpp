@@ -5,7 +5,7 @@
 #include "platform/headless/snapshots.h"
 
 #include "core/types.h"
-#include "platform/common/part_file.h"
+#include "os/part_file.h"
 
 #include <png.h>
 #include <zlib.h>

@@ -2,9 +2,9 @@
 // (clock_gettime, async-signal-safe) and nothing else, unless the shutdown
 // is past its grace; SA_RESTART keeps the file writes of the shutdown from
 // failing with EINTR.
-#include "app/interrupt.h"
+#include "os/interrupt.h"
 
-#include "platform/common/temp_files.h"
+#include "os/temp_files.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/common/ordered_work.h"
+#include "os/ordered_work.h"
 
 #ifdef __linux__
 #include <sched.h>

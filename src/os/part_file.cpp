@@ -1,6 +1,6 @@
-#include "platform/common/part_file.h"
+#include "os/part_file.h"
 
-#include "platform/common/temp_files.h"
+#include "os/temp_files.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,11 +3,11 @@
 // not for deletion) until the commit, so that another qor cannot take it for
 // stale; FlushFileBuffers, then MoveFileExA with MOVEFILE_REPLACE_EXISTING
 // gives it the final name.
-#include "platform/capture/output_file.h"
+#include "os/output_file.h"
 
-#include "platform/common/temp_files.h"
-#include "platform/win32/command_line.h"
-#include "platform/win32/win32_internal.h"
+#include "os/temp_files.h"
+#include "os/win32/command_line.h"
+#include "os/win32/windows_api.h"
 
 #include <filesystem>
 

@@ -3,7 +3,7 @@
 // die (PR_SET_PDEATHSIG on Linux), so that an encoder never outlives a qor
 // that was killed; its standard error is read while we write and wait, and
 // only its last LOG_TAIL_BYTES are kept, however much it writes.
-#include "platform/capture/child_process.h"
+#include "os/child_process.h"
 
 #include <cerrno>
 #include <csignal>

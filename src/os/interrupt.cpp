@@ -1,9 +1,9 @@
 // The flag an interruption raises: one word holding the signal number and
 // one the time of its arrival, written by the system's handler
-// (interrupt_posix.cpp or interrupt_win32.cpp, chosen by the build) and read
+// (posix/interrupt.cpp or win32/interrupt.cpp, chosen by the build) and read
 // by the running loop. Lock-free atomics, so that a handler on any thread
 // may write them.
-#include "app/interrupt.h"
+#include "os/interrupt.h"
 
 #include <atomic>
 #include <csignal>

@@ -2,7 +2,7 @@
 // the final one (which catches a missing or unwritable folder before any
 // work), held by us while the encoder writes it, and, once the encoder has
 // finished it, flushed to the disk and moved onto the final name, replacing
-// a file already there. output_file_posix.cpp or output_file_win32.cpp,
+// a file already there. posix/output_file.cpp or win32/output_file.cpp,
 // chosen by the build.
 //
 // The temporary file is `.NAME.XXXXXX.part` (XXXXXX random). One that an
@@ -19,7 +19,7 @@ namespace qor {
 struct OutputFile {
     std::string temp;     // path of the temporary file
     intptr_t handle = -1; // ours, held open until the commit
-    int32_t slot = -1;    // platform/common/temp_files.h
+    int32_t slot = -1;    // os/temp_files.h
 };
 
 // Creates the temporary file in the folder of final_path, which must be

@@ -1,9 +1,9 @@
 // The temporary video file on POSIX: mkstemps, then the mode a finished
 // file would get (0666 minus the umask), held with flock(LOCK_EX) until the
 // commit; fsync, then rename(2) replaces the final name.
-#include "platform/capture/output_file.h"
+#include "os/output_file.h"
 
-#include "platform/common/temp_files.h"
+#include "os/temp_files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -10,7 +10,7 @@
 // `timeout`, which signals the process and then its whole group, and a
 // double Ctrl+C do not cut the shutdown short. One that comes later means
 // the shutdown is stuck: the tracked temporary files are removed
-// (platform/common/temp_files.h) and the process ends at once with status
+// (os/temp_files.h) and the process ends at once with status
 // 128 + the signal; a child started by child_start goes with it.
 #pragma once
 

@@ -2,7 +2,7 @@
 // by the thread that took it, or armed. Only armed slots are read by
 // temp_files_remove_all, so a handler that interrupts a thread filling or
 // freeing a slot never reads half a path.
-#include "platform/common/temp_files.h"
+#include "os/temp_files.h"
 
 #include <atomic>
 #include <cstring>

@@ -8,10 +8,10 @@
 // process group of its own, so a console's Ctrl+C reaches only us. It runs
 // in a job object that ends it when the job's last handle, ours, closes:
 // when we end, however we end.
-#include "platform/capture/child_process.h"
+#include "os/child_process.h"
 
-#include "platform/win32/command_line.h"
-#include "platform/win32/win32_internal.h"
+#include "os/win32/command_line.h"
+#include "os/win32/windows_api.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,14 +7,11 @@
 // own time limit does. Later events are ignored for the grace of
 // interrupt.h; one after it removes the tracked temporary files and ends the
 // process at once (the job object ends the child with it).
-#include "app/interrupt.h"
+#include "os/interrupt.h"
 
-#include "platform/common/temp_files.h"
+#include "os/temp_files.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "os/win32/windows_api.h"
 
 #include <csignal>
 

@@ -5,15 +5,15 @@
 // hex digits. The hashes and the pictures are made by worker threads
 // (--threads) and written in order, each file through a part file renamed
 // when whole.
-#include "app/headless_run.h"
+#include "platform/headless/headless_run.h"
 
-#include "app/interrupt.h"
-
-#include "platform/common/ordered_work.h"
-#include "platform/common/part_file.h"
-#include "platform/headless/headless.h"
+#include "app/driver.h"
+#include "os/interrupt.h"
+#include "os/ordered_work.h"
+#include "os/part_file.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,8 +32,6 @@ namespace qor {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int32_t SHOW_NORMAL = 1;
 
 // 320x200 frames copied for the workers, given back once their line is
 // written; taken and given back on the demo's thread only.
@@ -161,24 +159,6 @@ int write_snapshots(const HeadlessReport& report, const std::string& folder, Ord
 
 } // namespace
 
-static int capture_command(const Options& o) {
-    CaptureSettings settings = o.capture_settings;
-    settings.interrupted = interrupted_by;
-    interrupt_install();
-    const std::string& target = settings.output.empty() ? settings.frames_dir : settings.output;
-    if (in_data_folder(target))
-        return fail(target + " is in the demo's data folder, which the run reads; choose "
-                             "another place");
-    return run_capture(settings);
-}
-
-int finish_standard_output(int status) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(errno ? errno : EIO));
-    return 1;
-}
-
 bool in_data_folder(const std::string& path) {
     // Both as written and with links resolved: a data folder of links, or a
     // link to it, still holds the files the run reads.
@@ -298,10 +278,6 @@ template <typename Run> int out_of_memory_said(const Run& run) {
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
     }
-}
-
-int run_capture_command(const Options& o) {
-    return out_of_memory_said([&] { return capture_command(o); });
 }
 
 int run_headless(const Options& o) {

@@ -3,8 +3,8 @@
 // input the write end we hold, the end of its standard error kept for the
 // message when it fails. It ends when we end, however we end (a parent-death
 // signal on Linux, a job object on Windows). The one place that knows the
-// system's process calls: child_process_posix.cpp (fork and execve) or
-// child_process_win32.cpp (CreateProcessA), chosen by the build.
+// system's process calls: posix/child_process.cpp (fork and execve) or
+// win32/child_process.cpp (CreateProcessA), chosen by the build.
 #pragma once
 
 #include <cstddef>
