@@ -41,8 +41,8 @@ const char* const USAGE_HEAD =
     "  --frame-hashes FILE with --headless: write one line 'SEQ ENTRY HASH' per presented\n"
     "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n"
     "  --threads N         with --headless or --frames: threads that hash and encode\n"
-    "                      the frames beside the demo (default: one per processor;\n"
-    "                      0: all on the demo's own thread)\n";
+    "                      the frames beside the demo (default: one per processor\n"
+    "                      but one; 0: all on the demo's own thread)\n";
 
 const char* const USAGE_TAIL =
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"

@@ -34,7 +34,7 @@ struct Options {
     std::string snapshots;    // with headless: folder for PNGs of each entry
     std::string frame_hashes; // with headless: file for the hash of every presented frame
     std::string data_dir;     // folder that holds data/; empty: found as the program says
-    int32_t threads = -1;     // hashing and PNG threads beside the demo's; -1: one per processor
+    int32_t threads = -1;     // hashing and PNG threads beside the demo's; -1: by the machine
     PlayerSettings player;
     // The shared options typed (their names), for a group to say which of
     // them its mode does not use.

@@ -1,5 +1,7 @@
 #include "os/ordered_work.h"
 
+#include <algorithm>
+
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -57,7 +59,8 @@ int32_t work_threads_available() {
 }
 
 void work_start(OrderedWork* w, int32_t threads) {
-    if (threads < 0) threads = work_threads_available();
+    // One processor stays the demo's: its frames are the run's critical path.
+    if (threads < 0) threads = std::max(1, work_threads_available() - 1);
     w->pending = 4 * threads;
     for (int32_t i = 0; i < threads; ++i) w->workers.emplace_back(worker_loop, w);
 }

@@ -47,7 +47,8 @@ struct OrderedWork {
 // The processors this process may run on (at least 1): the default count.
 int32_t work_threads_available();
 
-// Starts `threads` workers (0: none; -1: work_threads_available()).
+// Starts `threads` workers (0: none; -1: one per available processor but
+// the one the demo's thread keeps busy, at least one).
 void work_start(OrderedWork* w, int32_t threads);
 // Gives a piece; runs the `then` of every finished piece at the front,
 // waiting while too many are pending.

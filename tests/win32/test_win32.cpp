@@ -6,16 +6,16 @@
 // for the capture, a real child process (the stand-in fake_ffmpeg.exe) fed
 // through the pipe, the output file's temporary name and final move, and the
 // console's Ctrl+C raising the interrupt.
-#include "os/interrupt.h"
 #include "core/numeric.h"
 #include "os/child_process.h"
+#include "os/interrupt.h"
 #include "os/output_file.h"
+#include "os/win32/command_line.h"
 #include "platform/common/picture_layout.h"
 #include "platform/common/picture_scale.h"
-#include "os/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
-#include "shell/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -537,6 +537,9 @@ TEST(Win32Child, AProgramIsFoundOnPathWithExeAddedOrNotAtAll) {
     EXPECT_FALSE(qor::child_program_is_path("ffmpeg"));
 }
 
+// The temporary file is held open until the commit, so that another
+// capture's clean-up of stale part files (one that a killed qor left) passes
+// it by; the stale one goes.
 TEST(Win32OutputFile, ATemporaryFileBesideTheTargetReplacesItAtTheEnd) {
     ChildFolder folder;
     const std::string target = (folder.dir / "demo.mp4").string();
@@ -544,28 +547,35 @@ TEST(Win32OutputFile, ATemporaryFileBesideTheTargetReplacesItAtTheEnd) {
     ASSERT_TRUE(old);
     std::fputs("an older video", old);
     std::fclose(old);
-    std::string temp, error;
+    const std::string stale = (folder.dir / ".demo.mp4.stale0.part").string();
+    std::fclose(std::fopen(stale.c_str(), "wb"));
+    std::string error;
+    qor::OutputFile temp, other;
     ASSERT_TRUE(qor::output_file_create(target, &temp, &error)) << error;
-    std::string other;
+    EXPECT_FALSE(std::filesystem::exists(stale)) << "a stale part file stays";
     ASSERT_TRUE(qor::output_file_create(target, &other, &error)) << error;
-    EXPECT_NE(temp, other);
-    const std::string name = std::filesystem::path(temp).filename().string();
-    EXPECT_EQ(std::filesystem::path(temp).parent_path(), folder.dir);
+    EXPECT_TRUE(std::filesystem::exists(temp.temp)) << "a held part file was taken for stale";
+    EXPECT_NE(temp.temp, other.temp);
+    const std::string name = std::filesystem::path(temp.temp).filename().string();
+    EXPECT_EQ(std::filesystem::path(temp.temp).parent_path(), folder.dir);
     EXPECT_EQ(name.rfind(".demo.mp4.", 0), 0u) << name;
     EXPECT_EQ(name.size(), std::string(".demo.mp4.XXXXXX.part").size()) << name;
-    EXPECT_EQ(read_text(temp), "");
-    FILE* video = std::fopen(temp.c_str(), "wb");
-    ASSERT_TRUE(video);
+    EXPECT_EQ(read_text(temp.temp), "");
+    FILE* video = std::fopen(temp.temp.c_str(), "wb");
+    ASSERT_TRUE(video) << "the encoder cannot open the held file";
     std::fputs("the new video", video);
     std::fclose(video);
-    ASSERT_TRUE(qor::output_file_commit(temp, target, &error)) << error;
+    const std::string written = temp.temp;
+    ASSERT_TRUE(qor::output_file_commit(&temp, target, &error)) << error;
     EXPECT_EQ(read_text(target), "the new video");
-    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_FALSE(std::filesystem::exists(written));
+    const std::string discarded = other.temp;
+    qor::output_file_discard(&other);
+    EXPECT_FALSE(std::filesystem::exists(discarded));
 
-    EXPECT_FALSE(qor::output_file_create((folder.dir / "none" / "x.mp4").string(), &temp, &error));
+    qor::OutputFile none;
+    EXPECT_FALSE(qor::output_file_create((folder.dir / "none" / "x.mp4").string(), &none, &error));
     EXPECT_EQ(error.rfind("cannot write the video in ", 0), 0u) << error;
-    EXPECT_FALSE(qor::output_file_commit(temp + ".gone", target, &error));
-    EXPECT_EQ(error.rfind("cannot name the video ", 0), 0u) << error;
 }
 
 // Last: the flag it raises stays up for the rest of the process.

@@ -43,7 +43,7 @@ struct CaptureSettings {
     int32_t until = 38;   // last timeline entry captured
     bool quiet = false;   // no progress on standard error
     bool force = false;   // frames_dir: numbered pictures already there are replaced
-    int32_t threads = -1; // frames_dir: PNG threads beside the demo's; -1: one per processor
+    int32_t threads = -1; // frames_dir: PNG threads beside the demo's; -1: by the machine
     // Polled while capturing: null while the capture may go on, else the
     // name of the signal that asks it to stop ("SIGINT"). Null: never asked.
     const char* (*interrupted)() = nullptr;

@@ -57,7 +57,7 @@ struct FrameCopies {
 // per-frame list only the frames the report prints are hashed: the latest
 // presentation is kept and hashed when the next entry presents or the run ends.
 // The per-frame hashes are computed by the workers, and their lines written
-// in presentation order.
+// (and the entries' last hashes taken) in presentation order.
 struct HeadlessReport {
     struct Entry {
         int64_t frames = 0;
@@ -92,6 +92,8 @@ struct HeadlessReport {
                                             seq, entry, *hash);
                 part_file_write(frame_hashes, line, size_t(n));
                 copies.spare.push_back(copy);
+                // In presentation order: the last one of an entry stays.
+                if (entry >= 0) entries[size_t(entry)].last_hash = final_hash = *hash;
             });
     }
 
@@ -101,9 +103,12 @@ struct HeadlessReport {
         const int32_t entry = presents == 1 ? -1 : scene_index;
         if (frame_hashes) hash_line(pixels, presents, entry);
         if (entry < 0) return;
-        if (entry != latest_entry) finish_entry();
-        latest.assign(pixels, pixels + SCREEN_WORDS);
-        latest_entry = entry;
+        // Every frame's hash gives the entries' last ones too.
+        if (!frame_hashes) {
+            if (entry != latest_entry) finish_entry();
+            latest.assign(pixels, pixels + SCREEN_WORDS);
+            latest_entry = entry;
+        }
         Entry& e = entries[size_t(entry)];
         ++e.frames;
         if (!keep_pictures) return;
