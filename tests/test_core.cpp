@@ -1,12 +1,50 @@
+#include "core/frame_hash.h"
 #include "core/numeric.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
+
+// FNV-1a 64 written from its definition over the frame's bytes in memory
+// order (little-endian on every machine qor runs on).
+uint64_t fnv1a_bytes(const std::vector<uint32_t>& frame) {
+    std::vector<uint8_t> bytes(frame.size() * 4);
+    std::memcpy(bytes.data(), frame.data(), bytes.size());
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+    return h;
+}
+
+// The side-by-side form gives each frame's own hash, for every count of
+// frames, on frames of random words, all zeros, all ones, and one frame
+// repeated in several lanes.
+TEST(FrameHash, SideBySideLanesGiveEachFramesOwnHash) {
+    std::mt19937 random(25);
+    std::vector<std::vector<uint32_t>> frames(qor::FRAME_HASH_LANES,
+                                              std::vector<uint32_t>(qor::SCREEN_WORDS));
+    for (auto& frame : frames)
+        for (uint32_t& word : frame) word = random();
+    std::fill(frames[1].begin(), frames[1].end(), 0u);
+    std::fill(frames[2].begin(), frames[2].end(), 0xFFFFFFFFu);
+    frames[5] = frames[3];
+    std::vector<const uint32_t*> pointers;
+    for (const auto& frame : frames) pointers.push_back(frame.data());
+    for (int32_t count = 0; count <= qor::FRAME_HASH_LANES; ++count) {
+        std::vector<uint64_t> out(qor::FRAME_HASH_LANES, 0);
+        qor::frame_hashes(pointers.data(), count, out.data());
+        for (int32_t k = 0; k < count; ++k) {
+            EXPECT_EQ(out[size_t(k)], qor::frame_hash(pointers[size_t(k)]))
+                << count << " frames, lane " << k;
+            EXPECT_EQ(out[size_t(k)], fnv1a_bytes(frames[size_t(k)])) << k;
+        }
+    }
+}
 
 TEST(Random, FirstValuesOfTheSequenceFromStateOne) {
     qor::rand_state = 1;

@@ -81,20 +81,46 @@ struct HeadlessReport {
         latest_entry = -1;
     }
 
-    void hash_line(const uint32_t* pixels, int64_t seq, int32_t entry) {
-        auto copy = copies.take(pixels);
-        auto hash = std::make_shared<uint64_t>(0);
+    // Frames waiting for their hash, FRAME_HASH_LANES at a time (hashed side
+    // by side), with their presentation number and entry.
+    struct Waiting {
+        std::shared_ptr<std::vector<uint32_t>> copy;
+        int64_t seq;
+        int32_t entry;
+    };
+    std::vector<Waiting> waiting;
+
+    void hash_waiting() {
+        if (waiting.empty()) return;
+        auto group = std::make_shared<std::vector<Waiting>>(std::move(waiting));
+        waiting.clear();
+        auto hashes = std::make_shared<std::vector<uint64_t>>(group->size());
         work_submit(
-            work, [copy, hash] { *hash = frame_hash(copy->data()); },
-            [this, copy, hash, seq, entry] {
-                char line[64];
-                const int n = std::snprintf(line, sizeof line, "%" PRId64 " %d %016" PRIx64 "\n",
-                                            seq, entry, *hash);
-                part_file_write(frame_hashes, line, size_t(n));
-                copies.spare.push_back(copy);
-                // In presentation order: the last one of an entry stays.
-                if (entry >= 0) entries[size_t(entry)].last_hash = final_hash = *hash;
+            work,
+            [group, hashes] {
+                const uint32_t* frames[FRAME_HASH_LANES];
+                for (size_t k = 0; k < group->size(); ++k) frames[k] = (*group)[k].copy->data();
+                qor::frame_hashes(frames, int32_t(group->size()), hashes->data());
+            },
+            [this, group, hashes] {
+                for (size_t k = 0; k < group->size(); ++k) {
+                    const Waiting& w = (*group)[k];
+                    char line[64];
+                    const int n =
+                        std::snprintf(line, sizeof line, "%" PRId64 " %d %016" PRIx64 "\n", w.seq,
+                                      w.entry, (*hashes)[k]);
+                    part_file_write(frame_hashes, line, size_t(n));
+                    copies.spare.push_back(w.copy);
+                    // In presentation order: the last one of an entry stays.
+                    if (w.entry >= 0)
+                        entries[size_t(w.entry)].last_hash = final_hash = (*hashes)[k];
+                }
             });
+    }
+
+    void hash_line(const uint32_t* pixels, int64_t seq, int32_t entry) {
+        waiting.push_back({copies.take(pixels), seq, entry});
+        if (int32_t(waiting.size()) == FRAME_HASH_LANES) hash_waiting();
     }
 
     void presented(const uint32_t* pixels) {
@@ -236,6 +262,7 @@ static int headless(const Options& o) {
     headless_configure(config);
     platform = &headless_platform;
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
+    report.hash_waiting();
     work_drain(&work);
     // A run that stopped on a data error has only part of the list: none of
     // it stays.
