@@ -61,7 +61,12 @@ int32_t work_threads_available() {
 void work_start(OrderedWork* w, int32_t threads) {
     // One processor stays the demo's: its frames are the run's critical path.
     if (threads < 0) threads = std::max(1, work_threads_available() - 1);
-    w->pending = 4 * threads;
+    // Enough waiting pieces to keep every worker busy past a slow one, few
+    // enough that the frames copied for them are reused while still in the
+    // cache (copying into cold memory cost the demo's thread more than the
+    // hashing saved: the hash list at 4 per worker took 1.5 times the
+    // plain run, at 2 per worker 1.2 times).
+    w->pending = 2 * threads + 2;
     for (int32_t i = 0; i < threads; ++i) w->workers.emplace_back(worker_loop, w);
 }
 
