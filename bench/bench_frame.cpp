@@ -10,8 +10,8 @@
 // in the build folder (the demo's rows load data/ from there):
 //
 //   bash scripts/bench.sh          or   (cd build && bench/bench_frame)
-#include "shell/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -58,6 +58,29 @@ void BM_or_three_buffers(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_or_three_buffers);
+
+// --- frame hashes: one FNV-1a chain per frame, and eight frames side by side
+// (frame_hashes); bytes are those hashed, per frame.
+
+void BM_frame_hash(benchmark::State& state) {
+    const std::vector<uint32_t> frame = noise(3);
+    uint64_t hash = 0;
+    measure(state, FRAME_BYTES, [&] { hash ^= qor::frame_hash(frame.data()); });
+    benchmark::DoNotOptimize(hash);
+}
+BENCHMARK(BM_frame_hash);
+
+void BM_frame_hashes_side_by_side(benchmark::State& state) {
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<const uint32_t*> pointers;
+    for (int32_t k = 0; k < qor::FRAME_HASH_LANES; ++k) frames.push_back(noise(uint32_t(10 + k)));
+    for (const auto& frame : frames) pointers.push_back(frame.data());
+    uint64_t hashes[qor::FRAME_HASH_LANES] = {};
+    measure(state, qor::FRAME_HASH_LANES * FRAME_BYTES,
+            [&] { qor::frame_hashes(pointers.data(), qor::FRAME_HASH_LANES, hashes); });
+    benchmark::DoNotOptimize(hashes);
+}
+BENCHMARK(BM_frame_hashes_side_by_side);
 
 // pixman on x8r8g8b8 images of the screen's layout; w x h at the top left.
 void pixman_row(benchmark::State& state, pixman_op_t op, int32_t w, int32_t h) {
