@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -299,24 +300,22 @@ TEST(DatagenKey, PicturesShownWholeOrAddedHoldNoKeyColour) {
               count(shade, {163, 0, 96, 41}, KEY_NEAR_BLACK));
 }
 
-// intro2's magenta accents flash over parent1 and must vanish without a
-// trace when the title is keyed on magenta: they touch only the (1, 1, 1)
-// background, never a blend of themselves.
-TEST(DatagenKey, MagentaAccentsOfTheTitleAreHardEdged) {
-    const Picture& p = art("back/intro2.tga").picture;
-    int accents = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            if (p.at(x, y) != KEY_MAGENTA) continue;
-            ++accents;
-            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || nx >= 320 || ny < 0 || ny >= 200) continue;
-                const uint32_t n = p.at(nx, ny);
-                EXPECT_TRUE(n == KEY_MAGENTA || n == KEY_NEAR_BLACK) << x << "," << y;
-            }
-        }
-    EXPECT_GT(accents, 200);
+// intro2 flashes over parent1 keyed on (1, 1, 1) in the strobe, where any
+// magenta pixel of it would show as the key's pure magenta; keyed on magenta
+// over black it then makes the title. So it holds no magenta at all.
+TEST(DatagenKey, TitleHoldsNoMagenta) {
+    EXPECT_EQ(count(art("back/intro2.tga").picture, {0, 0, 320, 200}, KEY_MAGENTA), 0);
+}
+
+// The trails draw their row of cells across the whole width at rows
+// INDICATOR_ROW_Y to INDICATOR_ROW_Y + 40, over manga02's left strip: the
+// strip is see-through there and two rows either side, so the row passes
+// over the page's light blue and not through the character.
+TEST(DatagenKey, IndicatorRowPassesOverTheSkyOfTheLeftStrip) {
+    const Region& strip = qor::MANGA_LEFT_STRIP;
+    const Region row{strip.x, qor::INDICATOR_ROW_Y - 2, strip.w, qor::INDICATOR_LOOK_0.h + 4};
+    const Picture& p = art("sprite/manga02.tga").picture;
+    EXPECT_EQ(count(p, row, KEY_NEAR_BLACK), row.w * row.h);
 }
 
 TEST(DatagenMesh, CheckFindsHolesFlippedFacesAndInsideOut) {
@@ -451,6 +450,61 @@ TEST(DatagenMesh, LogoReadsCorrectlyAfterItsTurn) {
     EXPECT_LT(tail_col, lo_col + (hi_col - lo_col) / 3);
     EXPECT_GT(tail_row, 100);
     EXPECT_LT(top_row, 100);
+}
+
+// Background pixels of a picture that are not connected (4-neighbours) to
+// its border: the areas of its holes, largest first.
+std::vector<int> hole_areas(const std::vector<uint32_t>& p, int w, int h) {
+    std::vector<int> mark(p.size(), 0), areas;
+    auto fill = [&](int start) {
+        std::vector<int> todo{start};
+        mark[size_t(start)] = 1;
+        int n = 0;
+        bool border = false;
+        while (!todo.empty()) {
+            const int i = todo.back();
+            todo.pop_back();
+            ++n;
+            const int x = i % w, y = i / w;
+            border |= x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            for (const int j : {x > 0 ? i - 1 : -1, x < w - 1 ? i + 1 : -1, y > 0 ? i - w : -1,
+                                y < h - 1 ? i + w : -1})
+                if (j >= 0 && !mark[size_t(j)] && p[size_t(j)] == 0) {
+                    mark[size_t(j)] = 1;
+                    todo.push_back(j);
+                }
+        }
+        if (!border) areas.push_back(n);
+    };
+    for (int i = 0; i < w * h; ++i)
+        if (!mark[size_t(i)] && p[size_t(i)] == 0) fill(i);
+    std::sort(areas.rbegin(), areas.rend());
+    return areas;
+}
+
+// Face-on, as entry 5 shows it once it has flown in, the logo has three
+// counters (Q, O, R), and the Q's is the O's: nothing of the Q's tail shows
+// inside the letter.
+TEST(DatagenMesh, LogoCountersAreClearOfTheTail) {
+    const fs::path dir = scratch_dir("logo");
+    write_file(dir / "logo4.qor", encode_mesh(mesh("obj3d/logo4.qor")));
+    qor::Mesh logo{};
+    // Ten times entry 5's scale and distance: the same size on the screen,
+    // with a tenth of the perspective that shows the off-centre letters'
+    // inner walls.
+    qor::load_mesh(&logo, (dir / "logo4.qor").string().c_str(), 13.0f);
+    qor::compute_vertex_normals(logo);
+    std::vector<uint32_t> white(256 * 256, 0xFFFFFF), frame(320 * 200, 0);
+    std::vector<int32_t> depth(320 * 200, 0x7FFFFFFF);
+    qor::render_mesh(logo, frame.data(), depth.data(), white.data(), qor::POINTS_NONE,
+                     qor::FILL_ENV, 0, 0, 30000, 3.141592f, 0, 0);
+    qor::free_mesh(logo);
+    fs::remove_all(dir);
+    const std::vector<int> holes = hole_areas(frame, 320, 200);
+    ASSERT_EQ(holes.size(), 3u);
+    // Placed on other pixels, the two counters differ by about 3 %; a tail
+    // reaching 60 file units into the Q took 11 % off its counter.
+    EXPECT_NEAR(holes[1], holes[0], holes[0] * 0.05) << "the Q's and the O's counters";
 }
 
 // The chrome map shows sky above its horizon and ground below: rows count

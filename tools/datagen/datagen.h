@@ -109,6 +109,11 @@ Picture flatten(const Canvas& c);
 Picture key_out(const Canvas& art, const Picture& matte, int matte_x, int matte_y, uint32_t key);
 // Opaque pixels equal to key become the nearest other grey/colour.
 void nudge_off_key(Picture& p, uint32_t key);
+// Row 0 black. The closing rows blacken every row of the finale's last
+// cross-fade (the logo picture mixed with the parade's last frame, whose
+// background is fond_4) but row 0, which keeps that mix; both pictures end
+// the demo on a black screen through this.
+void black_top_row(Picture& p);
 
 struct Font {
     const char* family; // a Debian font family: "Bebas Neue", "League Spartan", ...
@@ -135,12 +140,15 @@ void set_rgb(cairo_t* cr, uint32_t rgb, double alpha = 1.0);
 // and the pictures would differ from machine to machine).
 void require_fonts();
 
-// The demo's dusk colours, shared by the opening and the finale.
-constexpr uint32_t MAGENTA_DUSK = 0xC2286E, EMBER = 0xF26B3A, GOLD = 0xFFC46B, CREAM = 0xFFF1DC,
-                   BRAND_INK = 0x1A0718;
-// "QOR" in the demo's lettering (League Spartan Black, cream through gold and
-// ember to magenta, dark outline), em size px, centred on column cx with its
-// ink top at row top. Returns its ink box.
+// The demo's dusk colours, shared by the opening and the finale. CREAM has
+// blue equal to green: lettering in it that fades into the night sky (green
+// the lowest there) passes through greyish rose instead of khaki.
+constexpr uint32_t MAGENTA_DUSK = 0xC2286E, EMBER = 0xF26B3A, GOLD = 0xFFC46B, CREAM = 0xFFECEC,
+                   BRAND_INK = 0x1A0718, PEACH = 0xFFBEA0;
+// "QOR" in the demo's lettering (League Spartan Black, cream through peach
+// and ember to magenta, dark outline; peach rather than gold, so that the
+// title fading into the night sky passes through dusty rose, not khaki), em size px, centred on
+// column cx with its ink top at row top. Returns its ink box.
 Box brand_word(cairo_t* cr, double px, double cx, double top, double outline);
 void add_stop(cairo_pattern_t* p, double offset, uint32_t rgb, double alpha = 1.0);
 void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r);

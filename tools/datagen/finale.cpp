@@ -50,7 +50,9 @@ Picture paint_qorlogo() {
     text_path(cr, tag, line, 160 - ink.w / 2, HORIZON - 100 - 16, 1.5);
     set_rgb(cr, CREAM, 0.85);
     cairo_fill(cr);
-    return flatten(c);
+    Picture p = flatten(c);
+    black_top_row(p);
+    return p;
 }
 
 } // namespace

@@ -499,7 +499,13 @@ Solid logo_solid() {
     const double r0 = o + ring_a + gap; // left edge of R
     Solid s;
     append(s, ring(q));
-    append(s, stroke({{q + 0.3 * ring_a, -0.35 * h, 0}, {q + 1.08 * ring_a, -1.2 * h, 0}}));
+    // The tail starts halfway between the Q's centre line and its outer edge,
+    // 50 degrees below its middle, so its flat end lies inside the ring's
+    // stroke and nothing of it shows in the counter.
+    const double tail_t = -0.87, e = 2 / 2.8;
+    const Vec3 tail_start{q + (ring_a - w / 2) * std::pow(std::cos(tail_t), e),
+                          -(h - w / 2) * std::pow(-std::sin(tail_t), e), 0};
+    append(s, stroke({tail_start, {q + 1.08 * ring_a, -1.2 * h, 0}}));
     append(s, ring(o));
     const double stem = r0 + w, top = h - w, mid = -0.02 * h;
     append(s, stroke({{stem, -h, 0}, {stem, h, 0}}));

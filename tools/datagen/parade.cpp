@@ -65,7 +65,9 @@ Picture paint_fond4() {
     cairo_set_line_width(c.cr, 0.8);
     cairo_stroke(c.cr);
     cairo_pattern_destroy(fade);
-    return flatten(c);
+    Picture out = flatten(c);
+    black_top_row(out);
+    return out;
 }
 
 std::string title_counter(int index) {
