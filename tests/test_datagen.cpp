@@ -239,10 +239,11 @@ int pixels_where(const Picture& p, const Box& b, bool (*test)(Rgb)) {
     return n;
 }
 
-// The seven titles read as one series: each has its counter, its word and
-// the pink bar under the word, apart from each other and whole inside the
-// rectangle the parade blits, whatever the rectangle's height; and the sheet
-// shows them where the layout says.
+// The seven titles read as one series: each stacks its counter above the
+// word's left edge, the word and the pink bar under the word, apart from each
+// other and whole inside the rectangle the parade blits, whatever the
+// rectangle's height (the 25-pixel one of "EFFECTS" once put the counter
+// beside the word); and the sheet shows them where the layout says.
 TEST(DatagenTitles, EveryTitleHasCounterWordAndBarInsideItsRectangle) {
     Canvas scratch(320, 200);
     for (int i = 0; i < 7; ++i) {
@@ -258,11 +259,14 @@ TEST(DatagenTitles, EveryTitleHasCounterWordAndBarInsideItsRectangle) {
         EXPECT_FALSE(overlap(l.counter, l.word));
         EXPECT_FALSE(overlap(l.counter, l.bar));
         EXPECT_FALSE(overlap(l.word, l.bar));
+        EXPECT_GE(l.word.y, l.counter.y + l.counter.h); // the counter above the word
+        EXPECT_NEAR(l.counter.x, l.word.x + 1, 1e-9);
         EXPECT_GE(l.bar.y, l.word.y + l.word.h); // under the word, from its left edge
         EXPECT_NEAR(l.bar.x, l.word.x + TITLE_OUTLINE / 2 + 1, 1e-9);
         EXPECT_EQ(l.bar.h, 3);
         EXPECT_NEAR(l.bar.w, std::min(l.word.w - TITLE_OUTLINE, 60.0), 1e-9);
-        EXPECT_GE(l.word.h, 15) << "word too small to read";
+        // In the 25-pixel rectangle the stack leaves the word 12 pixels.
+        EXPECT_GE(l.word.h, t.title.h >= 50 ? 15 : 12) << "word too small to read";
         const Picture& sheet = art(t.sheet).picture;
         // A row that the bar covers whole, without its rounded ends.
         const Box bar_middle{l.bar.x + 2, std::ceil(l.bar.y), l.bar.w - 4, 1};
@@ -274,18 +278,28 @@ TEST(DatagenTitles, EveryTitleHasCounterWordAndBarInsideItsRectangle) {
     }
 }
 
-// The closing banner is an opaque panel: the object passes behind it, and
-// only the corners outside its rounded frame are see-through.
-TEST(DatagenKey, BannerIsOpaqueInsideItsFrame) {
+// The closing banner is an opaque panel at the left of its rectangle: the
+// columns that the last object's sprites can reach are see-through (the
+// banner once hid all of the object but its lower rim), and inside the
+// panel's rounded frame nothing is.
+TEST(DatagenKey, BannerIsOpaqueInsideItsFrameAndClearOfTheObject) {
     const Picture& p = art("sprite/feat.tga").picture;
-    const Region banner{0, 0, 280, 94};
-    EXPECT_EQ(count(p, {10, 4, 260, 86}, KEY_NEAR_BLACK), 0);
-    EXPECT_EQ(count(p, {4, 10, 272, 74}, KEY_NEAR_BLACK), 0);
-    for (auto [x, y] : {std::pair{0, 0}, {279, 0}, {0, 93}, {279, 93}})
+    const Region banner = qor::BANNER;
+    // Leftmost column of any sprite: the largest object the budget allows,
+    // projected at the parade's origin, less the sprite's half width.
+    const double left = PARADE_SPRITES.x0 - sphere_budget(PARADE_SPRITES);
+    const int sprite_col = int(left * 200 / PARADE_SPRITES.z0 + 160) - 8 - qor::BANNER_X;
+    ASSERT_GE(sprite_col, BANNER_OBJECT_COLUMN);
+    const Region clear{BANNER_OBJECT_COLUMN, 0, banner.w - BANNER_OBJECT_COLUMN, banner.h};
+    EXPECT_EQ(count(p, clear, KEY_NEAR_BLACK), clear.w * clear.h);
+    const int panel_w = BANNER_OBJECT_COLUMN - 4;
+    EXPECT_EQ(count(p, {10, 4, panel_w - 20, 86}, KEY_NEAR_BLACK), 0);
+    EXPECT_EQ(count(p, {4, 10, panel_w - 8, 74}, KEY_NEAR_BLACK), 0);
+    for (auto [x, y] : {std::pair{0, 0}, {panel_w + 3, 0}, {0, 93}, {panel_w + 3, 93}})
         EXPECT_EQ(p.at(x, y), KEY_NEAR_BLACK) << x << ", " << y;
     EXPECT_EQ(holes(p, banner, KEY_NEAR_BLACK), 0);
     // Dark inside, lettering aside: the panel is a fill, not the background.
-    for (auto [x, y] : {std::pair{16, 40}, {264, 40}})
+    for (auto [x, y] : {std::pair{14, 40}, {panel_w - 14, 40}})
         EXPECT_EQ(p.at(x, y), p.at(x, y) & 0x3F3F3F) << x << ", " << y;
 }
 
@@ -452,8 +466,9 @@ TEST(DatagenMesh, LogoReadsCorrectlyAfterItsTurn) {
     EXPECT_LT(top_row, 100);
 }
 
-// Background pixels of a picture that are not connected (4-neighbours) to
-// its border: the areas of its holes, largest first.
+// Background pixels of a picture that are not connected (8-neighbours, so a
+// notch that meets the outside at a corner is no hole) to its border: the
+// areas of its holes, largest first.
 std::vector<int> hole_areas(const std::vector<uint32_t>& p, int w, int h) {
     std::vector<int> mark(p.size(), 0), areas;
     auto fill = [&](int start) {
@@ -467,9 +482,12 @@ std::vector<int> hole_areas(const std::vector<uint32_t>& p, int w, int h) {
             ++n;
             const int x = i % w, y = i / w;
             border |= x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            for (const int j : {x > 0 ? i - 1 : -1, x < w - 1 ? i + 1 : -1, y > 0 ? i - w : -1,
-                                y < h - 1 ? i + w : -1})
-                if (j >= 0 && !mark[size_t(j)] && p[size_t(j)] == 0) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy, j = ny * w + nx;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || mark[size_t(j)] ||
+                        p[size_t(j)] != 0)
+                        continue;
                     mark[size_t(j)] = 1;
                     todo.push_back(j);
                 }
@@ -505,6 +523,37 @@ TEST(DatagenMesh, LogoCountersAreClearOfTheTail) {
     // Placed on other pixels, the two counters differ by about 3 %; a tail
     // reaching 60 file units into the Q took 11 % off its counter.
     EXPECT_NEAR(holes[1], holes[0], holes[0] * 0.05) << "the Q's and the O's counters";
+}
+
+// The star flight's stars as entry 17 flies them, every frame from far away
+// to 1000 units in front of the eye: no pixel inside a star is left open to
+// the night behind it (one open pixel between two faces showed as a black
+// pinhole on a near star).
+TEST(DatagenMesh, StarsHaveNoPinholes) {
+    const fs::path dir = scratch_dir("star");
+    write_file(dir / "etoile2.qor", encode_mesh(mesh("obj3d/etoile2.qor")));
+    qor::Mesh star{};
+    qor::load_mesh(&star, (dir / "etoile2.qor").string().c_str(), 0.5f);
+    qor::compute_vertex_normals(star);
+    fs::remove_all(dir);
+    const std::vector<uint32_t> white(256 * 256, 0xFFFFFF);
+    std::string open;
+    for (int i = 0; i < 10; ++i)
+        for (int k = 1; open.empty(); ++k) {
+            const int d = 20000 + 2000 * i - 70 * (k - 1);
+            if (d < 1000) break;
+            const double a = (d - 100.0 * (k - 1)) / 1000;
+            std::vector<uint32_t> frame(320 * 200, 0);
+            std::vector<int32_t> depth(320 * 200, 0x7FFFFFFF);
+            qor::render_mesh(star, frame.data(), depth.data(), white.data(), qor::POINTS_NONE,
+                             qor::FILL_ENV, float(std::cos(a) * 300 + 600),
+                             float(std::sin(a) * 300 - 238), float(d), 0, 0,
+                             float((100 * i + d) / 1000.0));
+            if (!hole_areas(frame, 320, 200).empty())
+                open = "star " + std::to_string(i) + " frame " + std::to_string(k);
+        }
+    qor::free_mesh(star);
+    EXPECT_EQ(open, "");
 }
 
 // The chrome map shows sky above its horizon and ground below: rows count

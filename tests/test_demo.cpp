@@ -4,8 +4,8 @@
 //
 // Runs in the build folder, where the generated data/ lives.
 #include "demo_timing.h"
-#include "platform/headless/snapshots.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/snapshots.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>

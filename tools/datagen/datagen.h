@@ -228,18 +228,27 @@ constexpr ParadeTitles at_parade_frame(int i, ParadeTitles t) {
 }
 extern const ParadeTitles PARADE_TITLES[7];
 // Where the parts of a parade title lie in its sheet: ink boxes in pixels,
-// the lettering's dark outline included. Every title has the counter
-// ("06 / 07" for index 5) in TITLE_COUNTER_FONT, the word, and a pink bar
-// 3 pixels high under the word, as wide as the word up to 60 pixels, all
-// inside the title rectangle.
+// the lettering's dark outline included. Every title stacks the counter
+// ("06 / 07" for index 5) above the word's left edge, the word, and a pink
+// bar 3 pixels high under the word, as wide as the word up to 60 pixels, all
+// inside the title rectangle. The counter is in TITLE_COUNTER_FONT, or in
+// TITLE_COUNTER_FONT_LOW in a rectangle lower than 50 pixels.
 constexpr double TITLE_OUTLINE = 2.5; // stroke width of the lettering's outline
 constexpr Font TITLE_COUNTER_FONT{"League Spartan", 700, 9};
+constexpr Font TITLE_COUNTER_FONT_LOW{"League Spartan", 700, 7};
 struct TitleLayout {
-    Font word_font;
+    Font counter_font, word_font;
     Box counter, word, bar;
 };
 TitleLayout layout_title(cairo_t* cr, const ParadeTitles& t, int index);
-std::vector<Artwork> paint_finale(); // QORlogo
+// The closing banner's panel ends before this column of feat.tga: from it on
+// the sheet is see-through, where the last object's sprites can reach (the
+// parade's sprite budget: origin column 227 less 54 pixels of radius and the
+// sprite's half width of 8, minus BANNER_X).
+constexpr int BANNER_OBJECT_COLUMN = 145;
+// The end card is laid over the parade's last frame (whose background is
+// fond_4) by the finale's slide and cross-fade.
+std::vector<Artwork> paint_finale(const Picture& fond_4); // QORlogo
 
 // --- meshes.cpp: the demo's objects, each checked against its budget
 // Throws std::runtime_error naming the object when a check fails.

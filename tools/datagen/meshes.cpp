@@ -421,7 +421,11 @@ MeshData build_gemme() {
 // each side, for the star flight (scale 0.5, angle_x = angle_y = 0, so its
 // -z side faces the viewer). No point marks: the stars fly past the eye by
 // design. 1400 file units is 7 pixels of radius at the start depth 20000
-// and 70 at depth 2000.
+// and 70 at depth 2000. Two cores, the same star at 0.85 and 0.7 of the
+// size, lie inside: where the scan conversion leaves a pixel open between
+// two faces, a core shows in the same colours instead of the night behind
+// (rendered as entry 17 flies them, the stars without a core had such a
+// pixel in hundreds of frames, with one core in 9, with two in none).
 MeshData build_etoile2() {
     auto outline = [](double scale, double z) {
         std::vector<Vec3> ring;
@@ -431,10 +435,17 @@ MeshData build_etoile2() {
         }
         return ring;
     };
-    const std::vector<std::vector<Vec3>> rings{{{0, 0, 360}},      outline(0.5, 220),
-                                               outline(1, 110),    outline(1, -110),
-                                               outline(0.5, -220), {{0, 0, -360}}};
-    return finish(stack(rings, std::vector<int>(rings.size(), 0)));
+    auto star = [&](double s) {
+        const std::vector<std::vector<Vec3>> rings{
+            {{0, 0, 360 * s}},    outline(0.5 * s, 220 * s),  outline(s, 110 * s),
+            outline(s, -110 * s), outline(0.5 * s, -220 * s), {{0, 0, -360 * s}}};
+        return stack(rings, std::vector<int>(rings.size(), 0));
+    };
+    Solid s;
+    append(s, star(1));
+    append(s, star(0.85));
+    append(s, star(0.7));
+    return finish(s);
 }
 
 // pabo: a spiral sea shell for the parade (sprites, scale 1.3): a tube whose
