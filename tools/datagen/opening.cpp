@@ -26,20 +26,23 @@ void centred_text(cairo_t* cr, const Font& f, const std::string& text, double cx
 // The fades step each channel by one level a frame, so a colour's channels
 // arrive one after another: from black a colour is grey until its smallest
 // channel is reached, and toward black its largest channel stays longest.
-// The sky keeps blue at or above green and red near blue, so a fade in
-// passes through lilac instead of olive and a fade out ends in plum, not red.
-constexpr uint32_t ORCHID = 0xA8308C, ROSE = 0xDC46B4;
+// The sky keeps green low (at most 28) and red near blue, so a fade in
+// passes through lilac instead of grey and olive, and a fade out ends in
+// plum, not red.
+constexpr uint32_t ORCHID = 0xA8188C, ROSE = 0xDC1CB4;
 // The sun, its glow and its glints on the water: warm, but with blue at or
-// near green. The glow keeps green as low as the sky around it, so a fade
-// in does not show it as a grey patch that reads green against the lilac.
-constexpr uint32_t SUN = 0xFFE6D2, SUN_GLOW = 0xFF6EC8, GLINT = 0xFFA8D2;
+// above green. The glows add no green at all: in a fade in, every channel is
+// the fade's level until the picture's own value is reached, so a patch of
+// more green than the sky around it would show as grey among lilac, which
+// reads green.
+constexpr uint32_t SUN = 0xFFD2E6, HALO = 0xDC00B4, SUN_GLOW = 0xFF00C8, GLINT = 0xFFA8D2;
 Picture dusk_sky(int horizon, uint32_t seed) {
     Picture p(320, 200);
     const std::vector<Stop> sky{{0, NIGHT}, {0.45, PLUM}, {0.8, ORCHID}, {1.0, ROSE}};
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             const double side = (x - 159.5) / 160;
-            const double t = std::min(1.0, double(y) / horizon) * (1 - 0.22 * side * side);
+            const double t = std::min(1.0, double(y) / horizon) * (1 - 0.6 * side * side);
             const double cloud = fbm(x / 70.0, y / 14.0, 5, seed);
             const double band = smoothstep(0.25, 0.7, t) * (1 - smoothstep(0.85, 1.0, t));
             Rgb c = ramp(sky, t + 0.08 * (cloud - 0.5));
@@ -92,7 +95,7 @@ Picture paint_parent1() {
     Picture sky = dusk_sky(150, 21);
     Rng rng(7);
     add_stars(sky, rng, 90, 0, 70, rgb_of(0xD8C8FF));
-    add_light(sky, 160, 146, 70, rgb_of(ROSE), 0.55);
+    add_light(sky, 160, 146, 70, rgb_of(HALO), 0.55);
     add_light(sky, 160, 146, 30, rgb_of(SUN_GLOW), 0.6);
     Canvas c(sky);
     cairo_arc(c.cr, 160, 146, 22, 0, 2 * 3.14159265358979);
@@ -127,7 +130,7 @@ Picture paint_fond5() {
     Picture p = dusk_sky(horizon, 41);
     Rng rng(9);
     add_stars(p, rng, 60, 0, 50, rgb_of(0xD8C8FF));
-    add_light(p, 160, horizon, 80, rgb_of(ROSE), 0.5);
+    add_light(p, 160, horizon, 80, rgb_of(HALO), 0.5);
     for (int y = horizon; y < 200; ++y) {
         const double depth = double(y - horizon) / (200 - horizon);
         for (int x = 0; x < 320; ++x) {
