@@ -4,9 +4,9 @@
 //
 // Runs in the build folder, where the generated data/ lives.
 #include "demo_timing.h"
-#include "platform/headless/headless.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -411,10 +411,10 @@ TEST(Demo, RegressionRecordOfEveryFrame) {
 }
 
 // How a pixel reads in a fade: as red (the red channel over two and a half
-// times both others), as olive or green (green the highest or close to a red of at most
-// 180, well above blue; brighter, such a colour is a pale gold), or as
-// neither. A channel-wise fade passes through these when a
-// picture's channels are far apart; neither picture of the fade shows them.
+// times both others), as olive or green (green the highest or close to a red
+// of at most 180, well above blue; brighter, such a colour is a pale gold),
+// or as neither. A channel-wise fade passes through these when a picture's
+// channels are far apart; neither picture of the fade shows them.
 enum class Reads { Other, Red, Olive };
 Reads reads_as(uint32_t p) {
     const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
@@ -427,8 +427,9 @@ Reads reads_as(uint32_t p) {
 // magenta key reaches the screen (a picture keyed on near-black would show
 // its magenta as it is); no frame of a fade shows, on more than 1 % of the
 // screen, red or olive that neither its start nor its target has at that
-// pixel (the pictures of the first version showed up to 6 %); and once the closing rows have
-// blackened the picture, its top row, which they leave, is black too.
+// pixel (the pictures of the first version showed up to 6 %); and once the
+// closing rows have blackened the picture, its top row, which they leave, is
+// black too.
 TEST(Demo, PresentedFramesShowNoKeyNoStrayFadeColoursAndCloseToBlack) {
     // Fade entries and the buffer each fades toward.
     const std::map<int32_t, int> fade_target = {{0, 2},  {2, 1},  {4, 5}, {6, 4},
