@@ -556,6 +556,23 @@ TEST(DatagenMesh, StarsHaveNoPinholes) {
     EXPECT_EQ(open, "");
 }
 
+// The stars spin about the view axis only, which turns their normals' map
+// coordinates about the map's centre; the star map looks the same turned by
+// a quarter, so a spinning star keeps its colours from frame to frame (a
+// map of sines across it made distant stars shimmer).
+TEST(DatagenEnvMap, StarMapLooksTheSameTurnedAboutItsCentre) {
+    const Picture& p = art("envmap/blueplas.tga").picture;
+    int differing = 0;
+    for (int v = 0; v < 254; ++v)
+        for (int u = 0; u < 254; ++u) {
+            // Texel centres sit half a texel off the sampled centre 127.
+            const uint32_t a = p.at(u, v), b = p.at(253 - v, u);
+            for (int shift = 0; shift < 24; shift += 8)
+                differing += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 // The chrome map shows sky above its horizon and ground below: rows count
 // down the screen, as normals' y does.
 TEST(DatagenEnvMap, ChromeHasSkyAboveAndGroundBelow) {

@@ -59,8 +59,8 @@ Rgb bluetex_shade(Vec3 n, Vec3 r) {
 
 // Chrome: polished metal reads through a few large, clean shapes: a bright
 // sky fading from white at the horizon to deep blue overhead, a sharp dark
-// horizon, and a dark steel ground below; no clouds or floor lines, which
-// at the knot's size of a few pixels per texel would only speckle.
+// horizon, and a steel ground below, lightening away from the horizon; no clouds or floor lines,
+// which at the knot's size of a few pixels per texel would only speckle.
 Rgb chrome_shade(Vec3, Vec3 r) {
     if (r.y < 0) {
         const double up = -r.y;
@@ -69,7 +69,7 @@ Rgb chrome_shade(Vec3, Vec3 r) {
         const double s = std::max(0.0, dot(r, sun));
         return mix(c, Rgb{1, 1, 1}, std::pow(s, 120) + 0.2 * std::pow(s, 12));
     }
-    return ramp({{0, 0x0C0C16}, {0.15, 0x262636}, {1, 0x4C4C62}}, r.y);
+    return ramp({{0, 0x101020}, {0.12, 0x3A3E52}, {1, 0x6A7088}}, r.y);
 }
 
 } // namespace
