@@ -303,6 +303,20 @@ TEST(DatagenKey, BannerIsOpaqueInsideItsFrameAndClearOfTheObject) {
         EXPECT_EQ(p.at(x, y), p.at(x, y) & 0x3F3F3F) << x << ", " << y;
 }
 
+// The finale slides two half copies of the end card over the parade's last
+// frame and leaves column 0 as it is; the copies' edges and the band where
+// they overlap show wherever the card differs from what lies beneath. The
+// card is the parade's background away from its lettering and glow: its
+// outer columns equal fond_4's exactly.
+TEST(DatagenKey, EndCardIsTheParadeStageAtItsSides) {
+    const Picture &card = art("back/QORlogo.tga").picture, &stage = art("back/fond_4.tga").picture;
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (x < 30 || x >= 290) differing += card.at(x, y) != stage.at(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(DatagenKey, PicturesShownWholeOrAddedHoldNoKeyColour) {
     for (const char* path :
          {"back/loading.tga", "back/parent1.tga", "back/fond_2.tga", "back/fond_3.tga",
