@@ -514,25 +514,40 @@ std::vector<int> hole_areas(const std::vector<uint32_t>& p, int w, int h) {
     return areas;
 }
 
+// The object as the engine loads it from its file, with its normals.
+qor::Mesh load_with_normals(const std::string& path, float scale) {
+    const fs::path dir = scratch_dir("load");
+    write_file(dir / "m.qor", encode_mesh(mesh(path)));
+    qor::Mesh m{};
+    qor::load_mesh(&m, (dir / "m.qor").string().c_str(), scale);
+    qor::compute_vertex_normals(m);
+    fs::remove_all(dir);
+    return m;
+}
+
+// The object drawn environment-mapped with a white map over black: white
+// wherever a face covers a pixel.
+std::vector<uint32_t> silhouette(const qor::Mesh& m, float x, float y, float z, float angle_x,
+                                 float angle_z) {
+    static const std::vector<uint32_t> white(256 * 256, 0xFFFFFF);
+    std::vector<uint32_t> frame(320 * 200, 0);
+    std::vector<int32_t> depth(320 * 200, 0x7FFFFFFF);
+    qor::render_mesh(m, frame.data(), depth.data(), white.data(), qor::POINTS_NONE, qor::FILL_ENV,
+                     x, y, z, angle_x, 0, angle_z);
+    return frame;
+}
+
 // Face-on, as entry 5 shows it once it has flown in, the logo has three
 // counters (Q, O, R), and the Q's is the O's: nothing of the Q's tail shows
 // inside the letter.
 TEST(DatagenMesh, LogoCountersAreClearOfTheTail) {
-    const fs::path dir = scratch_dir("logo");
-    write_file(dir / "logo4.qor", encode_mesh(mesh("obj3d/logo4.qor")));
-    qor::Mesh logo{};
     // Ten times entry 5's scale and distance: the same size on the screen,
     // with a tenth of the perspective that shows the off-centre letters'
     // inner walls.
-    qor::load_mesh(&logo, (dir / "logo4.qor").string().c_str(), 13.0f);
-    qor::compute_vertex_normals(logo);
-    std::vector<uint32_t> white(256 * 256, 0xFFFFFF), frame(320 * 200, 0);
-    std::vector<int32_t> depth(320 * 200, 0x7FFFFFFF);
-    qor::render_mesh(logo, frame.data(), depth.data(), white.data(), qor::POINTS_NONE,
-                     qor::FILL_ENV, 0, 0, 30000, 3.141592f, 0, 0);
+    const qor::Mesh logo = load_with_normals("obj3d/logo4.qor", 13.0f);
+    const std::vector<int> holes =
+        hole_areas(silhouette(logo, 0, 0, 30000, 3.141592f, 0), 320, 200);
     qor::free_mesh(logo);
-    fs::remove_all(dir);
-    const std::vector<int> holes = hole_areas(frame, 320, 200);
     ASSERT_EQ(holes.size(), 3u);
     // Placed on other pixels, the two counters differ by about 3 %; a tail
     // reaching 60 file units into the Q took 11 % off its counter.
@@ -544,25 +559,16 @@ TEST(DatagenMesh, LogoCountersAreClearOfTheTail) {
 // the night behind it (one open pixel between two faces showed as a black
 // pinhole on a near star).
 TEST(DatagenMesh, StarsHaveNoPinholes) {
-    const fs::path dir = scratch_dir("star");
-    write_file(dir / "etoile2.qor", encode_mesh(mesh("obj3d/etoile2.qor")));
-    qor::Mesh star{};
-    qor::load_mesh(&star, (dir / "etoile2.qor").string().c_str(), 0.5f);
-    qor::compute_vertex_normals(star);
-    fs::remove_all(dir);
-    const std::vector<uint32_t> white(256 * 256, 0xFFFFFF);
+    const qor::Mesh star = load_with_normals("obj3d/etoile2.qor", 0.5f);
     std::string open;
     for (int i = 0; i < 10; ++i)
         for (int k = 1; open.empty(); ++k) {
             const int d = 20000 + 2000 * i - 70 * (k - 1);
             if (d < 1000) break;
             const double a = (d - 100.0 * (k - 1)) / 1000;
-            std::vector<uint32_t> frame(320 * 200, 0);
-            std::vector<int32_t> depth(320 * 200, 0x7FFFFFFF);
-            qor::render_mesh(star, frame.data(), depth.data(), white.data(), qor::POINTS_NONE,
-                             qor::FILL_ENV, float(std::cos(a) * 300 + 600),
-                             float(std::sin(a) * 300 - 238), float(d), 0, 0,
-                             float((100 * i + d) / 1000.0));
+            const std::vector<uint32_t> frame =
+                silhouette(star, float(std::cos(a) * 300 + 600), float(std::sin(a) * 300 - 238),
+                           float(d), 0, float((100 * i + d) / 1000.0));
             if (!hole_areas(frame, 320, 200).empty())
                 open = "star " + std::to_string(i) + " frame " + std::to_string(k);
         }
