@@ -4,12 +4,11 @@
 // platform.
 #pragma once
 
+#include "shell/frame_pacer.h"
+
 #include <cstdint>
 
 namespace qor {
-
-// The frame rate the demo was made for: at it, the pictures keep to the music.
-constexpr int32_t DEMO_FPS = 60;
 
 enum class Aspect { Crt4x3, Square16x10 }; // shape of the shown picture
 enum class ScaleFilter { Auto, Nearest, Sharp, Linear };

@@ -13,11 +13,12 @@
 // clock and waits, the pacer only decides.
 #pragma once
 
-#include "platform/common/player_settings.h"
-
 #include <cstdint>
 
 namespace qor {
+
+// The frame rate the demo was made for: at it, the pictures keep to the music.
+constexpr int32_t DEMO_FPS = 60;
 
 // A stall that leaves more than this due is not caught up: the schedule
 // moves on by the whole delay (the pictures then run that much behind the

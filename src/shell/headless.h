@@ -1,4 +1,5 @@
-// The headless platform: the null driver that tests and capture stand on.
+// The headless platform: the engine's null driver, which tests and capture
+// stand on and which `platform` starts out as.
 //
 // A window that exists only in memory, a scriptable message queue, a virtual
 // clock and a recording music player. The clock is the players' frame pacer
@@ -10,7 +11,7 @@
 // does; the frames computed stay the same.
 #pragma once
 
-#include "platform/common/player_settings.h"
+#include "shell/frame_pacer.h"
 #include "shell/platform.h"
 
 #include <cstdint>
