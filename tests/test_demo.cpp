@@ -5,8 +5,8 @@
 // Runs in the build folder, where the generated data/ lives.
 #include "demo_timing.h"
 #include "platform/headless/snapshots.h"
-#include "shell/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +204,37 @@ TEST(Demo, DisplayModeNegotiation) {
     EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(run.record.window_created);
     EXPECT_EQ(run.record.presents, 0);
+}
+
+// Every platform shows only the layout the shell presents: 320x200 words,
+// rows top to bottom, uncompressed, no palette; any other header is refused.
+TEST(Demo, PlatformsTakeOnlyTheScreenWordsLayout) {
+    const qor::BitmapInfo shell = {40, 320, -200, 1, 32, 0, 0, 15, 15, 0, 0};
+    EXPECT_TRUE(qor::bitmap_is_screen_words(&shell, 320, 200));
+    qor::BitmapInfo sized = shell;
+    sized.biSizeImage = 256000;
+    EXPECT_TRUE(qor::bitmap_is_screen_words(&sized, 320, 200));
+    struct Case {
+        const char* what;
+        void (*change)(qor::BitmapInfo*);
+    };
+    const Case refused[] = {
+        {"rows bottom to top", [](qor::BitmapInfo* b) { b->biHeight = 200; }},
+        {"16 bits a pixel", [](qor::BitmapInfo* b) { b->biBitCount = 16; }},
+        {"compressed", [](qor::BitmapInfo* b) { b->biCompression = 1; }},
+        {"a palette", [](qor::BitmapInfo* b) { b->biClrUsed = 16; }},
+        {"another width", [](qor::BitmapInfo* b) { b->biWidth = 640; }},
+        {"another image size", [](qor::BitmapInfo* b) { b->biSizeImage = 64000; }},
+        {"two planes", [](qor::BitmapInfo* b) { b->biPlanes = 2; }},
+        {"another header size", [](qor::BitmapInfo* b) { b->biSize = 108; }},
+    };
+    for (const Case& c : refused) {
+        qor::BitmapInfo info = shell;
+        c.change(&info);
+        EXPECT_FALSE(qor::bitmap_is_screen_words(&info, 320, 200)) << c.what;
+    }
+    EXPECT_FALSE(qor::bitmap_is_screen_words(nullptr, 320, 200));
+    EXPECT_FALSE(qor::bitmap_is_screen_words(&shell, 0, 200));
 }
 
 TEST(Demo, NoWindowRunsStartUpAndShutdownButNoFrame) {
