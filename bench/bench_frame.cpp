@@ -74,25 +74,22 @@ BENCHMARK_CAPTURE(pixman_row, add_320x200, PIXMAN_OP_ADD, 320, 200);
 BENCHMARK_CAPTURE(pixman_row, src_280x94, PIXMAN_OP_SRC, 280, 94);
 BENCHMARK_CAPTURE(pixman_row, add_16x16, PIXMAN_OP_ADD, 16, 16);
 
-// --- screen operations
+// --- screen operations, each at every SIMD level (register_level_rows)
 
 void BM_fill_screen(benchmark::State& state) {
     std::vector<uint32_t> dst(qor::SCREEN_WORDS);
     measure(state, FRAME_BYTES, [&] { qor::fill_screen(0x48ABF8, dst.data()); });
 }
-BENCHMARK(BM_fill_screen);
 
 void BM_copy_screen(benchmark::State& state) {
     std::vector<uint32_t> src = noise(1), dst(qor::SCREEN_WORDS);
     measure(state, 2 * FRAME_BYTES, [&] { qor::copy_screen(dst.data(), src.data()); });
 }
-BENCHMARK(BM_copy_screen);
 
 void BM_fade_toward(benchmark::State& state) {
     std::vector<uint32_t> target = noise(1), dst = noise(2);
     measure(state, 3 * FRAME_BYTES, [&] { qor::fade_toward(dst.data(), target.data()); });
 }
-BENCHMARK(BM_fade_toward);
 
 void BM_blur_screen(benchmark::State& state) {
     std::vector<uint32_t> a = noise(1), b = noise(2);
@@ -101,7 +98,6 @@ void BM_blur_screen(benchmark::State& state) {
         std::swap(a, b);
     });
 }
-BENCHMARK(BM_blur_screen);
 
 // The offset halfway through the overlay's slide: 159 column pairs per row.
 void BM_converge_overlay(benchmark::State& state) {
@@ -111,7 +107,6 @@ void BM_converge_overlay(benchmark::State& state) {
         qor::converge_overlay(dst.data(), over.data(), src.data());
     });
 }
-BENCHMARK(BM_converge_overlay);
 
 void BM_crossfade_screen(benchmark::State& state) {
     std::vector<uint32_t> over = noise(1), back = noise(2), dst(qor::SCREEN_WORDS);
@@ -120,7 +115,6 @@ void BM_crossfade_screen(benchmark::State& state) {
         qor::crossfade_screen(dst.data(), over.data(), back.data());
     });
 }
-BENCHMARK(BM_crossfade_screen);
 
 enum BlitKind { COPY, KEYED, ADD };
 
@@ -136,12 +130,37 @@ void blit_row(benchmark::State& state, BlitKind kind, int32_t w, int32_t h) {
         if (kind == ADD) qor::blit_add(dst.data(), 0, 0, w, h, src.data(), 0, 0);
     });
 }
-BENCHMARK_CAPTURE(blit_row, copy_320x200, COPY, 320, 200);
-BENCHMARK_CAPTURE(blit_row, keyed_320x200, KEYED, 320, 200);
-BENCHMARK_CAPTURE(blit_row, add_320x200, ADD, 320, 200);
-BENCHMARK_CAPTURE(blit_row, copy_280x94, COPY, 280, 94);
-BENCHMARK_CAPTURE(blit_row, keyed_280x94, KEYED, 280, 94);
-BENCHMARK_CAPTURE(blit_row, add_16x16, ADD, 16, 16);
+
+// name/LEVEL for every SIMD level this build and processor run, each run at
+// that level.
+template <class Body> void register_levels(const std::string& name, Body body) {
+    for (int32_t level = qor::SIMD_PLAIN; level <= qor::simd_supported(); ++level)
+        benchmark::RegisterBenchmark((name + "/" + qor::SIMD_NAMES[level]).c_str(),
+                                     [level, body](benchmark::State& state) {
+                                         qor::simd_level = level;
+                                         body(state);
+                                         qor::simd_level = qor::simd_supported();
+                                     });
+}
+
+void register_level_rows() {
+    register_levels("fill_screen", BM_fill_screen);
+    register_levels("copy_screen", BM_copy_screen);
+    register_levels("fade_toward", BM_fade_toward);
+    register_levels("blur_screen", BM_blur_screen);
+    register_levels("converge_overlay", BM_converge_overlay);
+    register_levels("crossfade_screen", BM_crossfade_screen);
+    const struct {
+        const char* name;
+        BlitKind kind;
+        int32_t w, h;
+    } blits[] = {{"copy_320x200", COPY, 320, 200}, {"keyed_320x200", KEYED, 320, 200},
+                 {"add_320x200", ADD, 320, 200},   {"copy_280x94", COPY, 280, 94},
+                 {"keyed_280x94", KEYED, 280, 94}, {"add_16x16", ADD, 16, 16}};
+    for (const auto& b : blits)
+        register_levels(std::string("blit_row/") + b.name,
+                        [b](benchmark::State& state) { blit_row(state, b.kind, b.w, b.h); });
+}
 
 // --- triangle fillers: a 320 x 200 sheet of triangles with legs of `size`
 // pixels, both halves of every square, texture coordinates over the whole map.
@@ -193,24 +212,30 @@ void filler_row(benchmark::State& state, FillerKind kind, int32_t size) {
     }
     state.SetItemsProcessed(triangles);
 }
-#define FILLER(kind)                                                                               \
-    BENCHMARK_CAPTURE(filler_row, kind##_5px, kind, 5);                                            \
-    BENCHMARK_CAPTURE(filler_row, kind##_40px, kind, 40)
-FILLER(FLAT);
-FILLER(BLEND);
-FILLER(FLAT_Z);
-FILLER(TEXTURED);
-FILLER(TEXTURED_KEYED);
-FILLER(TEXTURED_LIT);
-
 // The same triangles through the reference scan (edges walked into tables).
 void filler_row_tables(benchmark::State& state, FillerKind kind, int32_t size) {
     qor::scan_by_tables = true;
     filler_row(state, kind, size);
     qor::scan_by_tables = false;
 }
-BENCHMARK_CAPTURE(filler_row_tables, TEXTURED_5px, TEXTURED, 5);
-BENCHMARK_CAPTURE(filler_row_tables, TEXTURED_40px, TEXTURED, 40);
+
+void register_filler_rows() {
+    const std::pair<const char*, FillerKind> kinds[] = {{"FLAT", FLAT},
+                                                        {"BLEND", BLEND},
+                                                        {"FLAT_Z", FLAT_Z},
+                                                        {"TEXTURED", TEXTURED},
+                                                        {"TEXTURED_KEYED", TEXTURED_KEYED},
+                                                        {"TEXTURED_LIT", TEXTURED_LIT}};
+    for (const auto& [name, kind] : kinds)
+        for (const int32_t size : {5, 40})
+            benchmark::RegisterBenchmark(
+                (std::string("filler_row/") + name + "_" + std::to_string(size) + "px").c_str(),
+                filler_row, kind, size);
+    for (const int32_t size : {5, 40})
+        benchmark::RegisterBenchmark(
+            ("filler_row_tables/TEXTURED_" + std::to_string(size) + "px").c_str(),
+            filler_row_tables, TEXTURED, size);
+}
 
 // --- render_mesh on the demo's meshes, at the load scales of their scenes, in
 // the point and fill modes the scenes draw them with.
@@ -295,7 +320,6 @@ void BM_start_up(benchmark::State& state) {
     stop_demo();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_start_up)->Unit(benchmark::kMillisecond);
 
 // What a frame moves on besides the pictures.
 struct Progress {
@@ -386,14 +410,21 @@ void whole_demo(benchmark::State& state, bool hash_frames) {
     benchmark::DoNotOptimize(hash);
     state.SetItemsProcessed(frames);
 }
-BENCHMARK_CAPTURE(whole_demo, frames, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(whole_demo, frames_hashed, true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    register_level_rows();
+    register_filler_rows();
     register_mesh_rows();
+    benchmark::RegisterBenchmark("BM_start_up", BM_start_up)->Unit(benchmark::kMillisecond);
     register_entry_rows();
+    benchmark::RegisterBenchmark("whole_demo/frames", whole_demo, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark("whole_demo/frames_hashed", whole_demo, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
