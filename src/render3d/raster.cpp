@@ -262,35 +262,25 @@ void add_edge(Sides<N>& sides, const CarriedCorner<N>& p, const CarriedCorner<N>
     e.slope = divide_each(q.k - p.k, rows);
 }
 
-// The row form of scan_triangle: the rows run in at most two pieces, the
-// second starting where the side with two edges (there is at most one)
-// changes edge; each side's values step by its slopes, and only the changing
-// side is set anew.
+// The rows of one triangle as the row form draws them: rows first..last in
+// at most two pieces, the second starting at row change (past last when
+// there is none), where side `changing` takes next and next_slope; each
+// side's values step by its slopes from start at row first.
+template <int N> struct RowPlan {
+    int32_t first, last, change, changing;
+    Carry<N> start[2], slope[2], next, next_slope, step;
+};
+
+// The row loop of the row form: every span of the plan, each row's ends
+// straight from the two sides' values.
 template <int N, class Pixel>
-[[gnu::always_inline]] inline void
-scan_by_rows(const CarriedCorner<N>& ka, const CarriedCorner<N>& kb, const CarriedCorner<N>& kc,
-             int32_t column_end, Pixel pixel) {
-    int32_t first, last;
-    if (!row_range(ka.y, kb.y, kc.y, &first, &last)) return;
-    Sides<N> sides;
-    add_edge(sides, kc, ka);
-    add_edge(sides, kb, kc);
-    add_edge(sides, ka, kb);
-    Carry<N> step{};
-    if constexpr (N > 1) {
-        const int32_t mid = (first + last) / 2;
-        const Carry<N> v0 = sides.at(0, mid).at(mid), v1 = sides.at(1, mid).at(mid);
-        const int32_t width = int32_t(v1[0]) / 65536 - int32_t(v0[0]) / 65536;
-        if (width != 0) step = divide_each(v1 - v0, width);
-    }
-    const int changing = sides.count[0] == 2 ? 0 : 1;
-    const Edge<N>* edge[2] = {&sides.at(0, first), &sides.at(1, first)};
-    Carry<N> v[2] = {edge[0]->at(first), edge[1]->at(first)};
-    int32_t change = sides.change_after(changing, first);
-    for (int32_t row = first;;) {
-        const int32_t end = int32_t(std::min<int64_t>(last, int64_t(change) - 1));
-        const Carry<N> slope0 = edge[0]->slope, slope1 = edge[1]->slope;
-        Carry<N> v0 = v[0], v1 = v[1];
+[[gnu::always_inline]] inline void draw_rows(const RowPlan<N>& plan, int32_t column_end,
+                                             Pixel pixel) {
+    const Carry<N> step = plan.step;
+    Carry<N> v0 = plan.start[0], v1 = plan.start[1];
+    Carry<N> slope0 = plan.slope[0], slope1 = plan.slope[1];
+    int32_t row = plan.first;
+    const auto piece = [&](int32_t end) {
         for (; row <= end; ++row) {
             const int32_t p = int32_t(v0[0]) / 65536, q = int32_t(v1[0]) / 65536;
             int32_t left = std::min(p, q);
@@ -308,13 +298,52 @@ scan_by_rows(const CarriedCorner<N>& ka, const CarriedCorner<N>& kb, const Carri
             v0 = v0 + slope0;
             v1 = v1 + slope1;
         }
-        if (row > last) return;
-        v[0] = v0;
-        v[1] = v1;
-        edge[changing] = &sides.at(changing, row);
-        v[changing] = edge[changing]->at(row);
-        change = INT32_MAX;
+    };
+    piece(std::min(plan.last, plan.change - 1));
+    if (row > plan.last) return;
+    (plan.changing == 0 ? v0 : v1) = plan.next;
+    (plan.changing == 0 ? slope0 : slope1) = plan.next_slope;
+    piece(plan.last);
+}
+
+// The row form of scan_triangle, one triangle at a time: the set-up of its
+// plan, then its rows. The second piece of rows starts where the side with
+// two edges (there is at most one) changes edge; only that side is set anew.
+template <int N, class Pixel>
+[[gnu::always_inline]] inline void
+scan_by_rows(const CarriedCorner<N>& ka, const CarriedCorner<N>& kb, const CarriedCorner<N>& kc,
+             int32_t column_end, Pixel pixel) {
+    RowPlan<N> plan;
+    if (!row_range(ka.y, kb.y, kc.y, &plan.first, &plan.last)) return;
+    const int32_t first = plan.first, last = plan.last;
+    Sides<N> sides;
+    add_edge(sides, kc, ka);
+    add_edge(sides, kb, kc);
+    add_edge(sides, ka, kb);
+    plan.step = Carry<N>{};
+    if constexpr (N > 1) {
+        const int32_t mid = (first + last) / 2;
+        const Carry<N> v0 = sides.at(0, mid).at(mid), v1 = sides.at(1, mid).at(mid);
+        const int32_t width = int32_t(v1[0]) / 65536 - int32_t(v0[0]) / 65536;
+        if (width != 0) plan.step = divide_each(v1 - v0, width);
     }
+    plan.changing = sides.count[0] == 2 ? 0 : 1;
+    for (int side = 0; side < 2; ++side) {
+        const Edge<N>& e = sides.at(side, first);
+        plan.start[side] = e.at(first);
+        plan.slope[side] = e.slope;
+    }
+    // Past every row when the side keeps its edge.
+    plan.change = std::min(sides.change_after(plan.changing, first), LAST_ROW + 1);
+    if (plan.change <= last) {
+        const Edge<N>& e = sides.at(plan.changing, plan.change);
+        plan.next = e.at(plan.change);
+        plan.next_slope = e.slope;
+    } else {
+        plan.next = plan.start[plan.changing];
+        plan.next_slope = plan.slope[plan.changing];
+    }
+    draw_rows(plan, column_end, pixel);
 }
 
 // The whole scan conversion of one triangle. Spans are clipped to columns
