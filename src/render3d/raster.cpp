@@ -17,9 +17,13 @@
 #include "render3d/raster.h"
 
 #include "core/numeric.h"
+#include "imaging/imaging.h"
+#include "render3d/triangle_lanes.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 namespace qor {
 
@@ -402,20 +406,79 @@ CarriedCorner<4> carried(const TexturedCorner& t) {
 // Both words are written back either way (with their old values when the
 // test fails), so the test selects values instead of branching: the depth
 // comparisons of neighbouring meshes are unpredictable.
-template <class Shade>
-[[gnu::always_inline]] inline void
-fill_textured(uint32_t* target, int32_t* depth, const CarriedCorner<4>& a,
-              const CarriedCorner<4>& b, const CarriedCorner<4>& c, const uint32_t* texture,
-              int32_t column_end, uint32_t near_limit, Shade shade) {
-    scan_triangle(a, b, c, column_end, [&](int32_t i, const Fixed<3>& k) {
+template <class Shade> struct TexturedPixel {
+    uint32_t* target;
+    int32_t* depth;
+    const uint32_t* texture;
+    uint32_t near_limit;
+    Shade shade;
+    [[gnu::always_inline]] void operator()(int32_t i, const Fixed<3>& k) const {
         const int32_t z = int32_t(k[0]), old_depth = depth[i];
         const uint32_t old_pixel = target[i];
         const bool drawn = !(z > old_depth || k[0] < near_limit);
         const uint32_t pixel = shade(old_pixel, texel(texture, k[1], k[2]));
         depth[i] = drawn ? z : old_depth;
         target[i] = drawn ? pixel : old_pixel;
-    });
+    }
+};
+
+template <class Shade>
+[[gnu::always_inline]] inline void
+fill_textured(uint32_t* target, int32_t* depth, const CarriedCorner<4>& a,
+              const CarriedCorner<4>& b, const CarriedCorner<4>& c, const uint32_t* texture,
+              int32_t column_end, uint32_t near_limit, Shade shade) {
+    scan_triangle(a, b, c, column_end,
+                  TexturedPixel<Shade>{target, depth, texture, near_limit, shade});
 }
+
+// fill_textured_z's texel, written whole.
+constexpr auto TEXEL = [](uint32_t, uint32_t t) { return t; };
+
+#if QOR_SIMD && defined(__x86_64__)
+static_assert(sizeof(TexturedCorner) == 5 * sizeof(uint32_t) && offsetof(TexturedCorner, x) == 4,
+              "the lanes read a corner as five words: row, column, depth, u, v");
+
+Values load_values(const uint32_t (&words)[4]) {
+    Values v;
+    std::memcpy(&v, words, sizeof v);
+    return v;
+}
+
+// fill_textured_z_faces on lanes lanes: plans from the lane set-up, drawn in
+// the faces' order.
+void fill_textured_lanes(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
+                         const Face* faces, int32_t count, const uint32_t* texture,
+                         int32_t lanes) {
+    LanePlans plans;
+    const TexturedPixel<decltype(TEXEL)> pixel{target, depth, texture, uint32_t(near_depth),
+                                               TEXEL};
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(corners);
+    for (int32_t i = 0; i < count; i += lanes) {
+        const int32_t n = std::min(lanes, count - i);
+        if (lanes == 16)
+            plan_textured_avx512(words, faces + i, n, near_depth, &plans);
+        else
+            plan_textured_avx2(words, faces + i, n, near_depth, &plans);
+        for (int32_t k = 0; k < n; ++k) {
+            if (plans.first[k] >= plans.last[k]) continue;
+            const int32_t slot = (k % 4) * (lanes / 4) + k / 4;
+            RowPlan<4> plan;
+            plan.first = plans.first[k];
+            plan.last = plans.last[k];
+            plan.change = plans.change[k];
+            plan.changing = plans.changing[k];
+            for (int side = 0; side < 2; ++side) {
+                plan.start[side] = load_values(plans.start[side][slot]);
+                plan.slope[side] = load_values(plans.slope[side][slot]);
+            }
+            plan.next = load_values(plans.next[slot]);
+            plan.next_slope = load_values(plans.next_slope[slot]);
+            plan.step = load_values(plans.step[slot]);
+            draw_rows(plan, TEXTURED_COLUMN_END, pixel);
+        }
+    }
+}
+#endif
 } // namespace
 
 void fill_flat(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
@@ -456,7 +519,23 @@ void fill_textured_z(uint32_t* target, int32_t* depth, const TexturedCorner& a,
                      const TexturedCorner& b, const TexturedCorner& c, const uint32_t* texture) {
     if (int32_t(a.z) < near_depth && int32_t(b.z) < near_depth && int32_t(c.z) < near_depth) return;
     fill_textured(target, depth, carried(a), carried(b), carried(c), texture, TEXTURED_COLUMN_END,
-                  uint32_t(near_depth), [](uint32_t, uint32_t t) { return t; });
+                  uint32_t(near_depth), TEXEL);
+}
+
+void fill_textured_z_faces(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
+                           const Face* faces, int32_t count, const uint32_t* texture) {
+#if QOR_SIMD && defined(__x86_64__)
+    static const int32_t supported = simd_supported();
+    const int32_t level = std::min(simd_level, supported);
+    if (!scan_by_tables && level >= SIMD_AVX2) {
+        fill_textured_lanes(target, depth, corners, faces, count, texture,
+                            level >= SIMD_AVX512 ? 16 : 8);
+        return;
+    }
+#endif
+    for (int32_t i = 0; i < count; ++i)
+        fill_textured_z(target, depth, corners[faces[i].a], corners[faces[i].b],
+                        corners[faces[i].c], texture);
 }
 
 void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,
