@@ -445,35 +445,41 @@ Values load_values(const uint32_t (&words)[4]) {
 }
 
 // fill_textured_z_faces on lanes lanes: plans from the lane set-up, drawn in
-// the faces' order.
+// the faces' order. Each run's plans are made before the previous run's are
+// drawn, so that the processor works on both at once: the set-up waits
+// mostly on loads and divisions, the drawing on branches.
 void fill_textured_lanes(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
-                         const Face* faces, int32_t count, const uint32_t* texture,
-                         int32_t lanes) {
-    LanePlans plans;
-    const TexturedPixel<decltype(TEXEL)> pixel{target, depth, texture, uint32_t(near_depth),
-                                               TEXEL};
+                         const Face* faces, int32_t count, const uint32_t* texture, int32_t lanes) {
+    LanePlans plans[2];
+    const TexturedPixel<decltype(TEXEL)> pixel{target, depth, texture, uint32_t(near_depth), TEXEL};
     const uint32_t* words = reinterpret_cast<const uint32_t*>(corners);
-    for (int32_t i = 0; i < count; i += lanes) {
+    const auto plan_run = [&](int32_t i, LanePlans* out) {
         const int32_t n = std::min(lanes, count - i);
         if (lanes == 16)
-            plan_textured_avx512(words, faces + i, n, near_depth, &plans);
+            plan_textured_avx512(words, faces + i, n, near_depth, out);
         else
-            plan_textured_avx2(words, faces + i, n, near_depth, &plans);
+            plan_textured_avx2(words, faces + i, n, near_depth, out);
+    };
+    plan_run(0, &plans[0]);
+    for (int32_t i = 0, run = 0; i < count; i += lanes, run ^= 1) {
+        if (i + lanes < count) plan_run(i + lanes, &plans[run ^ 1]);
+        const LanePlans& p = plans[run];
+        const int32_t n = std::min(lanes, count - i);
         for (int32_t k = 0; k < n; ++k) {
-            if (plans.first[k] >= plans.last[k]) continue;
+            if (p.first[k] >= p.last[k]) continue;
             const int32_t slot = (k % 4) * (lanes / 4) + k / 4;
             RowPlan<4> plan;
-            plan.first = plans.first[k];
-            plan.last = plans.last[k];
-            plan.change = plans.change[k];
-            plan.changing = plans.changing[k];
+            plan.first = p.first[k];
+            plan.last = p.last[k];
+            plan.change = p.change[k];
+            plan.changing = p.changing[k];
             for (int side = 0; side < 2; ++side) {
-                plan.start[side] = load_values(plans.start[side][slot]);
-                plan.slope[side] = load_values(plans.slope[side][slot]);
+                plan.start[side] = load_values(p.start[side][slot]);
+                plan.slope[side] = load_values(p.slope[side][slot]);
             }
-            plan.next = load_values(plans.next[slot]);
-            plan.next_slope = load_values(plans.next_slope[slot]);
-            plan.step = load_values(plans.step[slot]);
+            plan.next = load_values(p.next[slot]);
+            plan.next_slope = load_values(p.next_slope[slot]);
+            plan.step = load_values(p.step[slot]);
             draw_rows(plan, TEXTURED_COLUMN_END, pixel);
         }
     }

@@ -147,7 +147,10 @@ void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode poi
         for (int c = 0; c < 3; ++c) job.m[r][c] = rot.m[r][c];
 #if QOR_SIMD && defined(__x86_64__)
     static const int32_t supported = simd_supported();
-    if (std::min(simd_level, supported) >= SIMD_AVX2)
+    const int32_t level = std::min(simd_level, supported);
+    if (level >= SIMD_AVX512)
+        vertex_loops_avx512(job);
+    else if (level >= SIMD_AVX2)
         vertex_loops_avx2(job);
     else
         baseline::vertex_loops(job);

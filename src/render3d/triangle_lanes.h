@@ -45,8 +45,8 @@ struct LanePlans {
 #if QOR_SIMD && defined(__x86_64__)
 void plan_textured_avx2(const uint32_t* corners, const Face* faces, int32_t count, int32_t near,
                         LanePlans* out); // 8 lanes
-void plan_textured_avx512(const uint32_t* corners, const Face* faces, int32_t count,
-                          int32_t near, LanePlans* out); // 16 lanes
+void plan_textured_avx512(const uint32_t* corners, const Face* faces, int32_t count, int32_t near,
+                          LanePlans* out); // 16 lanes
 #endif
 
 } // namespace qor

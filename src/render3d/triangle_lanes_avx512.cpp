@@ -39,7 +39,7 @@ inline U unpack_hi64(U a, U b) {
 } // namespace
 
 void plan_textured_avx512(const uint32_t* corners, const Face* faces, int32_t count, int32_t near,
-                        LanePlans* out) {
+                          LanePlans* out) {
     plan_lanes(corners, faces, count, near, out);
 }
 
