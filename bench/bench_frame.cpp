@@ -387,6 +387,115 @@ void register_entry_rows() {
     }
 }
 
+// --- the textured set-up in lanes against one triangle at a time: runs of
+// faces through fill_textured_z_faces at every level (plain and sse2 set up
+// each triangle alone, avx2 8 at a time, avx512 16), on the duet's own
+// triangles and on sheets of 5- and 40-pixel triangles.
+
+struct FaceRun {
+    std::vector<qor::TexturedCorner> corners;
+    std::vector<qor::Face> faces;
+};
+
+int32_t whole(double v) {
+    return v != v ? 0 : v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : int32_t(v);
+}
+
+// The visible faces of the mesh as render_mesh just projected it (FILL_ENV's
+// corners from the public work arrays), added to run.
+void add_projected(FaceRun& run, const qor::Mesh& mesh) {
+    const int32_t base = int32_t(run.corners.size());
+    for (int32_t i = 0; i < mesh.vertex_count; ++i)
+        run.corners.push_back(
+            qor::textured_corner(qor::proj_x[i], qor::proj_y[i], whole(qor::work_z[i]),
+                                 whole(double(qor::rotated_normals[i].x) * 120.0 + 127.0),
+                                 whole(double(qor::rotated_normals[i].y) * 120.0 + 127.0)));
+    for (int32_t f = 0; f < mesh.face_count; ++f) {
+        const qor::Face t = mesh.faces[f];
+        const __int128 ax = qor::proj_x[t.a], ay = qor::proj_y[t.a], bx = qor::proj_x[t.b],
+                       by = qor::proj_y[t.b], cx = qor::proj_x[t.c], cy = qor::proj_y[t.c];
+        if ((ax - bx) * (ay - cy) - (ay - by) * (ax - cx) > 0) continue; // faces away
+        run.faces.push_back({base + t.a, base + t.b, base + t.c});
+    }
+}
+
+// The duet's two meshes placed as entry 13 places them, at eight moments
+// spread over the entry.
+FaceRun duet_faces() {
+    FaceRun run;
+    stop_demo();
+    start_demo();
+    while (qor::scene_index < 13) qor::run_frame();
+    std::vector<uint32_t> scratch(qor::SCREEN_WORDS);
+    std::vector<int32_t> depth(qor::SCREEN_WORDS);
+    for (int moment = 0; moment < 8; ++moment) {
+        for (int frame = 0; frame < 100 && qor::scene_index == 13; ++frame) qor::run_frame();
+        const double a = qor::phase_a, b = qor::phase_b, c = qor::phase_c, d = qor::drift;
+        const float z = float(8000 - d);
+        qor::render_mesh(qor::scene_mesh, scratch.data(), depth.data(), qor::scene_texture,
+                         qor::POINTS_NONE, qor::FILL_NONE,
+                         float(std::sin(b) * std::cos(a) * 500 - 3800 / d),
+                         float(std::sin(-b) * std::sin(c) * 500 - 2000 / d), z, qor::phase_a,
+                         float(b / 3), float(c / 4));
+        add_projected(run, qor::scene_mesh);
+        qor::render_mesh(qor::second_mesh, scratch.data(), depth.data(), qor::chrome_texture,
+                         qor::POINTS_NONE, qor::FILL_NONE,
+                         float(std::sin(-a) * std::cos(3 * b) * 900 + 2300 / d),
+                         float(std::cos(2 * c) * std::sin(b) * 500 + 1100 / d), z, qor::phase_b,
+                         float(-a), float(c + 0.6));
+        add_projected(run, qor::second_mesh);
+    }
+    stop_demo();
+    return run;
+}
+
+// Both halves of every size x size square of the screen, as filler_row draws them.
+FaceRun sheet_faces(int32_t size) {
+    FaceRun run;
+    for (int32_t y = 0; y + size <= 200; y += size)
+        for (int32_t x = 0; x + size <= 320; x += size) {
+            const int32_t x1 = x + size, y1 = y + size, z = 1000 + x + y;
+            const int32_t u0 = x * 255 / 320, v0 = y * 255 / 200, u1 = u0 + 20, v1 = v0 + 20;
+            for (int half = 0; half < 2; ++half) {
+                const int32_t n = int32_t(run.corners.size());
+                run.corners.push_back(qor::textured_corner(x, y1, z, u0, v1));
+                run.corners.push_back(
+                    qor::textured_corner(half ? x1 : x, half ? y1 : y, z, u0, v0));
+                run.corners.push_back(qor::textured_corner(x1, y, z + 9, u1, v0));
+                run.faces.push_back({n, n + 1, n + 2});
+            }
+        }
+    return run;
+}
+
+void faces_row(benchmark::State& state, const FaceRun& run) {
+    if (run.faces.empty()) {
+        state.SkipWithError("run in the build folder: the demo's data/ not found");
+        return;
+    }
+    std::vector<uint32_t> screen(qor::SCREEN_WORDS), texture = noise(3, qor::TEXTURE_WORDS);
+    std::vector<int32_t> depth(qor::SCREEN_WORDS);
+    for (auto _ : state) {
+        std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
+        qor::fill_textured_z_faces(screen.data(), depth.data(), run.corners.data(),
+                                   run.faces.data(), int32_t(run.faces.size()), texture.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(run.faces.size()));
+}
+
+void register_face_rows() {
+    static FaceRun duet, sheet5 = sheet_faces(5), sheet40 = sheet_faces(40);
+    try {
+        duet = duet_faces();
+    } catch (...) {
+        stop_demo(); // the row says so when it runs
+    }
+    register_levels("faces/duet", [](benchmark::State& state) { faces_row(state, duet); });
+    register_levels("faces/5px", [](benchmark::State& state) { faces_row(state, sheet5); });
+    register_levels("faces/40px", [](benchmark::State& state) { faces_row(state, sheet40); });
+}
+
 // The whole demo at 60 fps, every frame presented to a sink that ignores it,
 // and again with each presented frame hashed.
 void whole_demo(benchmark::State& state, bool hash_frames) {
@@ -417,6 +526,7 @@ void whole_demo(benchmark::State& state, bool hash_frames) {
 int main(int argc, char** argv) {
     register_level_rows();
     register_filler_rows();
+    register_face_rows();
     register_mesh_rows();
     benchmark::RegisterBenchmark("BM_start_up", BM_start_up)->Unit(benchmark::kMillisecond);
     register_entry_rows();

@@ -444,21 +444,18 @@ Values load_values(const uint32_t (&words)[4]) {
     return v;
 }
 
-// fill_textured_z_faces on lanes lanes: plans from the lane set-up, drawn in
+// fill_textured_z_faces on 16 lanes: plans from the lane set-up, drawn in
 // the faces' order. Each run's plans are made before the previous run's are
 // drawn, so that the processor works on both at once: the set-up waits
 // mostly on loads and divisions, the drawing on branches.
 void fill_textured_lanes(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
-                         const Face* faces, int32_t count, const uint32_t* texture, int32_t lanes) {
+                         const Face* faces, int32_t count, const uint32_t* texture) {
+    constexpr int32_t lanes = 16;
     LanePlans plans[2];
     const TexturedPixel<decltype(TEXEL)> pixel{target, depth, texture, uint32_t(near_depth), TEXEL};
     const uint32_t* words = reinterpret_cast<const uint32_t*>(corners);
     const auto plan_run = [&](int32_t i, LanePlans* out) {
-        const int32_t n = std::min(lanes, count - i);
-        if (lanes == 16)
-            plan_textured_avx512(words, faces + i, n, near_depth, out);
-        else
-            plan_textured_avx2(words, faces + i, n, near_depth, out);
+        plan_textured_avx512(words, faces + i, std::min(lanes, count - i), near_depth, out);
     };
     plan_run(0, &plans[0]);
     for (int32_t i = 0, run = 0; i < count; i += lanes, run ^= 1) {
@@ -533,9 +530,8 @@ void fill_textured_z_faces(uint32_t* target, int32_t* depth, const TexturedCorne
 #if QOR_SIMD && defined(__x86_64__)
     static const int32_t supported = simd_supported();
     const int32_t level = std::min(simd_level, supported);
-    if (!scan_by_tables && level >= SIMD_AVX2) {
-        fill_textured_lanes(target, depth, corners, faces, count, texture,
-                            level >= SIMD_AVX512 ? 16 : 8);
+    if (!scan_by_tables && level >= SIMD_AVX512) {
+        fill_textured_lanes(target, depth, corners, faces, count, texture);
         return;
     }
 #endif

@@ -106,10 +106,10 @@ inline TexturedCorner textured_corner(int32_t x, int32_t y, int32_t z, int32_t u
 void fill_textured_z(uint32_t* target, int32_t* depth, const TexturedCorner& a,
                      const TexturedCorner& b, const TexturedCorner& c, const uint32_t* texture);
 // fill_textured_z of corners[f.a], corners[f.b], corners[f.c] for each of
-// the count faces f in turn: the same words. On processors with AVX2 the
-// triangles are set up 8 at a time in vector lanes (16 with AVX-512) and
-// then drawn one after another; simd_level below SIMD_AVX2, or
-// scan_by_tables, sets up each on its own. The faces' indices must lie
+// the count faces f in turn: the same words. On processors with AVX-512 the
+// triangles are set up 16 at a time in vector lanes and then drawn one after
+// another; simd_level below SIMD_AVX512, or scan_by_tables, sets up each on
+// its own. The faces' indices must lie
 // within corners.
 void fill_textured_z_faces(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
                            const Face* faces, int32_t count, const uint32_t* texture);
