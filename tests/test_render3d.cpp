@@ -463,10 +463,12 @@ TEST_F(LaneSetUp, EveryLevelDrawsWhatEachTriangleDrawsAlone) {
         if (rng() % 3 == 0) {
             // Whole quotients: each value of b and c differs from a's by a
             // multiple of the rows between them, about as large as 32 bits allow.
-            t[1].y = t[0].y + in(1, 7) * (rng() % 2 ? 1 : -1);
-            t[2].y = t[0].y + in(-7, 7);
+            // Rows wrap as the fillers' own arithmetic does.
+            const int32_t rows_b = in(1, 7) * (rng() % 2 ? 1 : -1), rows_c = in(-7, 7);
+            t[1].y = int32_t(uint32_t(t[0].y) + uint32_t(rows_b));
+            t[2].y = int32_t(uint32_t(t[0].y) + uint32_t(rows_c));
             for (int c = 1; c < 3; ++c) {
-                const int32_t rows = t[size_t(c)].y - t[0].y;
+                const int32_t rows = c == 1 ? rows_b : rows_c;
                 if (rows == 0) continue;
                 const auto multiple = [&](uint32_t from) {
                     return from + uint32_t(in(MIN / 8, MAX / 8)) * uint32_t(rows);
