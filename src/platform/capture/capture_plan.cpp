@@ -5,7 +5,7 @@
 #include "platform/capture/capture.h"
 
 #include "core/data_file.h"
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <algorithm>
@@ -14,8 +14,6 @@
 namespace qor {
 
 namespace {
-
-constexpr int32_t SHOW_NORMAL = 1;
 
 struct ClockedRun {
     const CaptureSettings* settings = nullptr;
