@@ -11,6 +11,9 @@
 // the rows below it, so each row takes its two sides' values straight from
 // the edges (the row form). The reference form walks the edges into per-row
 // tables instead, adding the slope row by row; both give the same words.
+// fill_textured_z_faces sets up 16 triangles at once in AVX-512 lanes
+// (triangle_lanes.h) into the same plans of rows that the row form's
+// per-triangle set-up makes, and draws them with its row loop.
 //
 // All 16.16 arithmetic runs in uint32_t, so it wraps modulo 2^32; values are
 // reinterpreted as int32_t only for signed divisions and comparisons.
@@ -444,24 +447,17 @@ Values load_values(const uint32_t (&words)[4]) {
     return v;
 }
 
-// fill_textured_z_faces on 16 lanes: plans from the lane set-up, drawn in
-// the faces' order. Each run's plans are made before the previous run's are
-// drawn, so that the processor works on both at once: the set-up waits
-// mostly on loads and divisions, the drawing on branches.
+// fill_textured_z_faces on 16 lanes: each run's plans from the lane set-up,
+// drawn in the faces' order.
 void fill_textured_lanes(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
                          const Face* faces, int32_t count, const uint32_t* texture) {
     constexpr int32_t lanes = 16;
-    LanePlans plans[2];
+    LanePlans p;
     const TexturedPixel<decltype(TEXEL)> pixel{target, depth, texture, uint32_t(near_depth), TEXEL};
     const uint32_t* words = reinterpret_cast<const uint32_t*>(corners);
-    const auto plan_run = [&](int32_t i, LanePlans* out) {
-        plan_textured_avx512(words, faces + i, std::min(lanes, count - i), near_depth, out);
-    };
-    plan_run(0, &plans[0]);
-    for (int32_t i = 0, run = 0; i < count; i += lanes, run ^= 1) {
-        if (i + lanes < count) plan_run(i + lanes, &plans[run ^ 1]);
-        const LanePlans& p = plans[run];
+    for (int32_t i = 0; i < count; i += lanes) {
         const int32_t n = std::min(lanes, count - i);
+        plan_textured_avx512(words, faces + i, n, near_depth, &p);
         for (int32_t k = 0; k < n; ++k) {
             if (p.first[k] >= p.last[k]) continue;
             const int32_t slot = (k % 4) * (lanes / 4) + k / 4;
