@@ -37,6 +37,7 @@ name="qor-$version-linux-x86_64"
 rm -rf "$stage"
 mkdir -p "$stage/$name"
 cp -r "$build/data" "$stage/$name/"
+rm -f "$stage/$name"/data/zik/*.flac # the capture source; the demo plays the MP3
 strip -o "$stage/$name/qor" "$build/qor"
 sed "s/@VERSION@/$version/" packaging/README.linux.txt > "$stage/$name/README.txt"
 archive_tgz "$stage" "$name" "$dist/$name.tar.gz"
