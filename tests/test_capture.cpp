@@ -454,6 +454,56 @@ TEST(Capture, FramesWritesThePredictedPictures) {
     fs::remove_all(dir);
 }
 
+// The same commit gives the same bytes: two captures of one video, each
+// with its tags and cover, and two of one picture.
+TEST(Capture, CapturingTwiceGivesTheSameBytes) {
+    const fs::path dir = scratch("twice");
+    for (const char* name : {"demo.mp4", "shot.png"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> bytes;
+        for (const char* copy : {"a", "b"}) {
+            const fs::path file = dir / (std::string(copy) + name);
+            const Ran ran =
+                run_qor({"--capture", file.string(), "--until", "0", "--scale", "1", "--quiet"});
+            ASSERT_EQ(ran.status, 0) << ran.log;
+            bytes.push_back(read_text(file));
+        }
+        EXPECT_GT(bytes[0].size(), 1000u);
+        EXPECT_TRUE(bytes[0] == bytes[1]);
+    }
+    fs::remove_all(dir);
+}
+
+// One frame as a picture: at the picture's own size (16:10, scale 1) it is
+// exactly that frame of --frames; in 4:3 it is the player's 320x240; past
+// the video's end it is refused.
+TEST(Capture, PngIsTheChosenFrameScaledAsThePlayerShowsIt) {
+    const fs::path dir = scratch("still");
+    const int64_t frame = 200; // in the opening fade, at 24 fps
+    Ran ran =
+        run_qor({"--frames", (dir / "shots").string(), "--until", "2", "--fps", "24", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    ran = run_qor({"--capture", (dir / "square.png").string(), "--at", std::to_string(frame),
+                   "--until", "2", "--fps", "24", "--aspect", "16:10", "--scale", "1", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    char name[32];
+    std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(frame));
+    const std::vector<uint32_t> still = read_png(dir / "square.png");
+    ASSERT_EQ(int64_t(still.size()), WORDS);
+    EXPECT_EQ(still, read_png(dir / "shots" / name));
+
+    ran = run_qor({"--capture", (dir / "crt.png").string(), "--scale", "1", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    auto crt = probe(dir / "crt.png", "v:0");
+    EXPECT_EQ(crt["width"] + "x" + crt["height"], "320x240");
+
+    ran = run_qor({"--capture", (dir / "late.png").string(), "--at", "99999"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.log.find("--at 99999: the video has frames 0 to "), std::string::npos) << ran.log;
+    EXPECT_FALSE(fs::exists(dir / "late.png"));
+    fs::remove_all(dir);
+}
+
 TEST(Capture, UsageErrorsGiveStatusTwoAndWriteNothing) {
     const fs::path dir = scratch("usage");
     const std::string mp4 = (dir / "demo.mp4").string();
@@ -462,8 +512,12 @@ TEST(Capture, UsageErrorsGiveStatusTwoAndWriteNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--capture", (dir / "demo.avi").string()}, "writes .mp4, .mkv or .webm files"},
-        {{"--capture", (dir / "demo").string()}, "writes .mp4, .mkv or .webm files"},
+        {{"--capture", (dir / "demo.avi").string()}, "writes .mp4, .mkv or .webm videos or a .png"},
+        {{"--capture", (dir / "demo").string()}, "writes .mp4, .mkv or .webm videos or a .png"},
+        {{"--capture", mp4, "--crf", "52"}, "--crf takes a rate factor from 1 to 51"},
+        {{"--capture", mp4, "--crf", "0"}, "--crf takes a whole number from 1"},
+        {{"--capture", mp4, "--at", "10"}, "--at goes with --capture of a .png picture"},
+        {{"--crf", "20"}, "go with --capture or --frames"},
         {{"--capture", mp4, "--frames", dir.string()}, "exclude each other"},
         {{"--capture", mp4, "--headless"}, "exclude each other"},
         {{"--capture", mp4, "--size", "641x400"}, "--size takes WIDTHxHEIGHT"},

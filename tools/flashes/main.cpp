@@ -26,11 +26,11 @@ struct Measured {
     int64_t frames = 0;
 };
 
-// "2.5 flashes" for 5 transitions.
+// "2.5" for 5 transitions.
 std::string flashes_text(int32_t transitions) {
     std::string t = std::to_string(transitions / 2);
     if (transitions % 2) t += ".5";
-    return t + (transitions == 2 ? " flash" : " flashes");
+    return t;
 }
 
 std::string where_text(const Measured& m, const RuleResult& r) {
@@ -46,8 +46,8 @@ std::string where_text(const Measured& m, const RuleResult& r) {
 
 std::string rule_text(const Measured& m, const char* rule, const RuleResult& r) {
     if (r.transitions == 0) return std::string(rule) + ": no flashes";
-    return std::string(rule) + ": at most " + flashes_text(r.transitions) + " (" +
-           std::to_string(r.transitions) + " opposing changes) in any second" + where_text(m, r);
+    return std::string(rule) + ": at most " + flashes_text(r.transitions) + " in any second (" +
+           std::to_string(r.transitions) + " opposing changes" + where_text(m, r) + ")";
 }
 
 } // namespace

@@ -23,7 +23,7 @@
 
 namespace qor {
 
-enum class Container { Unknown, Mp4, Matroska, WebM };
+enum class Container { Unknown, Mp4, Matroska, WebM, Png };
 
 // The picture on screen at this frame of the 60 fps video (3 s into entry 5,
 // the title over the sunset) is the video's cover, in COVER_SIZE.
@@ -31,7 +31,7 @@ constexpr int64_t COVER_FRAME = 1500;
 constexpr Size COVER_SIZE = {640, 480};
 
 // By the file's extension, case-insensitive: .mp4 (H.264 + AAC), .mkv
-// (H.264 + FLAC), .webm (VP9 + Opus).
+// (H.264 + FLAC), .webm (VP9 + Opus), .png (one frame as a picture).
 Container container_for_path(const std::string& path);
 
 // A chapter of the video: its title and where it starts, in milliseconds of
@@ -51,8 +51,9 @@ struct CaptureSettings {
     int32_t scale = 0;             // whole-number scale of the picture; 0: default size
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
-    int32_t until = 38;            // last timeline entry captured
-    int32_t crf = 18;              // the encoder's constant rate factor: lower is better and larger
+    int32_t until = 38; // last timeline entry captured
+    int32_t crf = 18;   // the encoder's constant rate factor: lower is better and larger
+    int64_t at = -1;    // .png: the video frame it shows; -1: the cover's (COVER_FRAME at 60 fps)
     std::vector<Chapter> chapters; // the video's chapters, in ms of the video
     bool quiet = false;            // no progress on standard error
     // Polled while capturing: null while the capture may go on, else the
@@ -111,8 +112,8 @@ std::vector<std::string> encoder_command(const CaptureSettings& settings, const 
 // What a video file says about itself.
 struct VideoTags {
     std::string title, artist, date, comment; // date: YYYY-MM-DD
-    std::vector<Chapter> chapters;                     // in order of start
-    int64_t duration_ms = 0;                           // the last chapter ends here
+    std::vector<Chapter> chapters;            // in order of start
+    int64_t duration_ms = 0;                  // the last chapter ends here
 };
 
 // ffmpeg's metadata file (";FFMETADATA1"): the tags (the encoder's is
@@ -122,8 +123,9 @@ struct VideoTags {
 // '=', ';', '#', '\' and line breaks in values are escaped.
 std::string ffmetadata_text(const VideoTags& tags);
 
-// The whole capture; the exit status: 0 with the file complete, 1 on
-// failure with a message on standard error and no file left behind.
+// The whole capture (a video, the PNGs of --frames, or the one picture of a
+// .png); the exit status: 0 with the file complete, 1 on failure with a
+// message on standard error and no file left behind.
 int run_capture(const CaptureSettings& settings);
 
 } // namespace qor

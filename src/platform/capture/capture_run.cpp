@@ -71,9 +71,10 @@ struct StillPicture {
     }
 };
 
-StillPicture still_at(int64_t frame, const CaptureSettings& s) {
+// Frame `frame` of a video at `fps`.
+StillPicture still_at(int64_t frame, int32_t fps, const CaptureSettings& s) {
     StillPicture still;
-    still.at = frame * 1000 * int64_t(s.demo_fps) / 60;
+    still.at = frame * 1000 * int64_t(s.demo_fps) / fps;
     return still;
 }
 
@@ -230,7 +231,7 @@ int capture_video(const CaptureSettings& s) {
         fs::remove(temp, ec);
         return fail(why);
     };
-    StillPicture cover = still_at(COVER_FRAME, s);
+    StillPicture cover = still_at(COVER_FRAME, 60, s);
     const CapturePicture record_cover = cover.recorder();
     CapturePlan plan = capture_demo(s, &record_cover);
     if (plan.interrupt)
@@ -260,8 +261,7 @@ int capture_video(const CaptureSettings& s) {
         inputs.cover = temp + ".cover";
         // Without PNG writing (the Windows build) Matroska goes without.
         side.paths.push_back(temp + ".png");
-        if (write_png_picture(temp + ".png", picture.data(), COVER_SIZE.w, COVER_SIZE.h, 9,
-                              &error))
+        if (write_png_picture(temp + ".png", picture.data(), COVER_SIZE.w, COVER_SIZE.h, 9, &error))
             inputs.cover_png = temp + ".png";
     }
 
@@ -313,8 +313,30 @@ int capture_video(const CaptureSettings& s) {
 
 } // namespace
 
+// One frame of the video as a PNG, at the video's size.
+int capture_still(const CaptureSettings& s) {
+    StillPicture still = s.at < 0 ? still_at(COVER_FRAME, 60, s) : still_at(s.at, s.video_fps, s);
+    const CapturePicture record = still.recorder();
+    const CapturePlan plan = capture_demo(s, &record);
+    if (plan.interrupt)
+        return fail(std::string("interrupted by ") + plan.interrupt + "; no picture written");
+    if (plan.status != 0) return plan.status;
+    if (still.pixels.empty()) return fail("the demo showed no picture");
+    if (s.at >= plan.frames)
+        return fail("--at " + std::to_string(s.at) + ": the video has frames 0 to " +
+                    std::to_string(plan.frames - 1));
+    const Size size = video_size(s);
+    std::string error;
+    if (!write_png_picture(s.output, scaled_picture(still.pixels, size, s).data(), size.w, size.h,
+                           9, &error))
+        return fail(error);
+    if (!s.quiet) std::fprintf(stderr, "qor: wrote %s (%dx%d)\n", s.output.c_str(), size.w, size.h);
+    return 0;
+}
+
 int run_capture(const CaptureSettings& s) {
     warn_demo_rate(s);
+    if (container_for_path(s.output) == Container::Png) return capture_still(s);
     if (s.frames_dir.empty()) return capture_video(s);
     const CapturePlan plan = capture_demo(s, nullptr);
     if (plan.interrupt)

@@ -45,6 +45,7 @@ Container container_for_path(const std::string& path) {
     if (ext == ".mp4") return Container::Mp4;
     if (ext == ".mkv") return Container::Matroska;
     if (ext == ".webm") return Container::WebM;
+    if (ext == ".png") return Container::Png;
     return Container::Unknown;
 }
 
