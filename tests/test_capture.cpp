@@ -8,6 +8,7 @@
 #include "demo_timing.h"
 #include "platform/capture/capture.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -36,7 +36,7 @@ Container container_for_path(const std::string& path);
 
 // A chapter of the video: its title and where it starts, in milliseconds of
 // the video.
-struct Chapter {
+struct VideoChapter {
     std::string title;
     int64_t start_ms = 0;
 };
@@ -54,8 +54,8 @@ struct CaptureSettings {
     int32_t until = 38; // last timeline entry captured
     int32_t crf = 18;   // the encoder's constant rate factor: lower is better and larger
     int64_t at = -1;    // .png: the video frame it shows; -1: the cover's (COVER_FRAME at 60 fps)
-    std::vector<Chapter> chapters; // the video's chapters, in ms of the video
-    bool quiet = false;            // no progress on standard error
+    std::vector<VideoChapter> chapters; // the video's chapters, in ms of the video
+    bool quiet = false;                 // no progress on standard error
     // Polled while capturing: null while the capture may go on, else the
     // name of the signal that asks it to stop ("SIGINT"). Null: never asked.
     const char* (*interrupted)() = nullptr;
@@ -112,7 +112,7 @@ std::vector<std::string> encoder_command(const CaptureSettings& settings, const 
 // What a video file says about itself.
 struct VideoTags {
     std::string title, artist, date, comment; // date: YYYY-MM-DD
-    std::vector<Chapter> chapters;            // in order of start
+    std::vector<VideoChapter> chapters;       // in order of start
     int64_t duration_ms = 0;                  // the last chapter ends here
 };
 

@@ -33,8 +33,8 @@ std::string ffmetadata_text(const VideoTags& t) {
     tag(&out, "artist", t.artist);
     tag(&out, "date", t.date);
     tag(&out, "comment", t.comment);
-    std::vector<Chapter> kept;
-    for (const Chapter& c : t.chapters)
+    std::vector<VideoChapter> kept;
+    for (const VideoChapter& c : t.chapters)
         if (c.start_ms >= 0 && c.start_ms < t.duration_ms &&
             (kept.empty() || c.start_ms > kept.back().start_ms))
             kept.push_back(c);
