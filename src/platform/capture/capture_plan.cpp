@@ -15,8 +15,6 @@ namespace qor {
 
 namespace {
 
-constexpr int32_t SHOW_NORMAL = 1;
-
 struct ClockedRun {
     const CaptureSettings* settings = nullptr;
     const CapturePicture* picture = nullptr;
