@@ -69,9 +69,9 @@ for line in codec_name=aac sample_rate=48000 channels=2; do want "$a" "$line" "s
 rate=$(sed -n 's/^bit_rate=//p' <<< "$a")
 [ "$rate" -ge 300000 ] || fail "the video's sound is $rate b/s, not the 384 kb/s asked for"
 cover=$(probe v:1 stream=codec_name,width,height:stream_disposition=attached_pic)
-for line in codec_name=png width=640 height=480 attached_pic=1; do want "$cover" "$line" "cover"; done
+for line in codec_name=png width=640 height=480 DISPOSITION:attached_pic=1; do want "$cover" "$line" "cover"; done
 # The encoder's settings as x264 records them in the stream.
-settings=$(head -c 4000000 "$video" | grep -a -o 'x264 - core.*' | head -1)
+settings=$(head -c 4000000 "$video" | grep -a -o 'x264 - core[ -~]*' | head -1)
 for s in bframes=2 keyint=30 open_gop=0 scenecut=0; do
   grep -q " $s " <<< " $settings " || fail "the video's encoder settings lack $s: $settings"
 done
