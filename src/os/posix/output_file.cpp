@@ -19,22 +19,29 @@ namespace qor {
 
 namespace {
 
-// Removes `.BASE.XXXXXX.part` files in folder that no process holds locked.
+// Removes `.BASE.XXXXXX.part` files in folder that no process holds locked,
+// and the files beside them named after them (`.BASE.XXXXXX.part.txt`, the
+// capture's side files) whose part file is gone or stale.
 void remove_stale(const std::string& folder, const std::string& base) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     const std::string prefix = "." + base + ".";
+    const size_t part_length = prefix.size() + 11; // XXXXXX.part
     while (const dirent* e = readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.size() != prefix.size() + 11 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - 5, 5, ".part") != 0)
+        if (name.size() < part_length || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(prefix.size() + 6, 5, ".part") != 0 ||
+            (name.size() > part_length && name[part_length] != '.'))
             continue;
-        const std::string path = folder + "/" + name;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
+        const std::string part = folder + "/" + name.substr(0, part_length);
+        const int fd = open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            if (errno == ENOENT) unlink((folder + "/" + name).c_str()); // its part file is gone
+            continue;
+        }
         struct stat st = {};
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlink(path.c_str());
+            unlink((folder + "/" + name).c_str());
         close(fd);
     }
     closedir(dir);

@@ -19,18 +19,28 @@ HANDLE handle_of(intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
 
-// Deletes `.BASE.*.part` files in folder; one that a running capture holds
-// refuses (a sharing violation) and stays.
+// Deletes `.BASE.XXXXXX.part` files in folder; one that a running capture
+// holds refuses (a sharing violation) and stays. Then the files named after
+// them (`.BASE.XXXXXX.part.txt`, the capture's side files) whose part file is
+// gone.
 void remove_stale(const std::string& prefix) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((prefix + "??????.part").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
     const std::string folder = std::filesystem::path(prefix).parent_path().string();
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            DeleteFileA((folder + "\\" + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    // `.BASE.` and XXXXXX.part
+    const size_t part_length = std::filesystem::path(prefix).filename().string().size() + 11;
+    for (const char* pattern : {"??????.part", "??????.part.*"}) {
+        WIN32_FIND_DATAA found;
+        const HANDLE search = FindFirstFileA((prefix + pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            const std::string name = found.cFileName;
+            const std::string part = folder + "\\" + name.substr(0, part_length);
+            const bool side = name.size() > part_length;
+            if (!side || GetFileAttributesA(part.c_str()) == INVALID_FILE_ATTRIBUTES)
+                DeleteFileA((folder + "\\" + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
 }
 
 } // namespace

@@ -38,7 +38,8 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
         *asked = true;
         c->output = v;
         if (container_for_path(v) == Container::Unknown)
-            *error = "--capture writes .mp4, .mkv or .webm files, not '" + v + "'";
+            *error =
+                "--capture writes .mp4, .mkv or .webm videos or a .png picture, not '" + v + "'";
     } else if (arg == "--frames") {
         *asked = true;
         c->frames_dir = v;
@@ -49,6 +50,13 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
     } else if (arg == "--until") {
         if (!parse_whole_number(v, 0, 38, &c->until))
             *error = "--until takes a timeline entry from 0 to 38, not '" + v + "'";
+    } else if (arg == "--crf") {
+        // 0 would be lossless, which the High profile does not carry.
+        if (parse_count(arg, v, 1, &c->crf, error) && c->crf > 51)
+            *error = "--crf takes a rate factor from 1 to 51, not '" + v + "'";
+    } else if (arg == "--at") {
+        int32_t frame = 0;
+        if (parse_count(arg, v, 0, &frame, error)) c->at = frame;
     } else if (arg == "--ffmpeg") {
         c->ffmpeg = v;
     } else if (arg == "--quiet") {
@@ -70,13 +78,14 @@ const char* interrupted_by() {
 } // namespace
 
 const OptionGroup capture_options = {
-    {"--capture", "--frames", "--size", "--demo-fps", "--until", "--ffmpeg"},
+    {"--capture", "--frames", "--size", "--demo-fps", "--until", "--crf", "--at", "--ffmpeg"},
     {"--quiet", "--force"},
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
     "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
     "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
     "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
-    "                      320 wide\n"
+    "                      320 wide; FILE.png instead writes one frame of that video\n"
+    "                      (--at), scaled as the player shows it\n"
     "  --frames DIR        instead of a video, every video frame as a numbered 320x200\n"
     "                      PNG (000000.png, ...)\n"
     "  --force             with --frames: replace the numbered PNGs already in DIR\n"
@@ -87,6 +96,10 @@ const OptionGroup capture_options = {
     "                      made for)\n"
     "  --until ENTRY       with --capture or --frames: stop after timeline entry ENTRY\n"
     "                      (0 to 38)\n"
+    "  --crf N             with --capture: the encoder's constant rate factor, 1 to 51\n"
+    "                      (default 18; lower is better and larger)\n"
+    "  --at FRAME          with --capture FILE.png: the video frame it shows, counted\n"
+    "                      from 0 at --fps (default: frame 1500 at 60 fps, 25 s in)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
     "  --quiet             with --capture or --frames: no progress on standard error\n",
     check_capture_options,
@@ -112,14 +125,17 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     if (!asked) {
         if (typed("--force")) return "--force goes with --frames";
         const bool capture_only = typed("--size") || typed("--demo-fps") || typed("--until") ||
-                                  typed("--ffmpeg") || typed("--quiet");
+                                  typed("--crf") || typed("--at") || typed("--ffmpeg") ||
+                                  typed("--quiet");
         if (capture_only)
-            return "--size, --demo-fps, --until, --ffmpeg and --quiet go with --capture or "
-                   "--frames";
+            return "--size, --demo-fps, --until, --crf, --at, --ffmpeg and --quiet go with "
+                   "--capture or --frames";
         return was_given(o.given, "--threads") && !o.headless
                    ? "--threads goes with --headless or --frames"
                    : "";
     }
+    if (c.at >= 0 && container_for_path(c.output) != Container::Png)
+        return "--at goes with --capture of a .png picture";
     if (!c.output.empty() && !c.frames_dir.empty())
         return "--capture and --frames exclude each other";
     if (o.headless) return "--headless and --capture or --frames exclude each other";
@@ -132,10 +148,10 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     // The pictures are the demo's own 320x200 words: nothing scales them.
     if (!c.frames_dir.empty()) {
         std::vector<std::string> unused_words = o.given;
-        for (const char* name : {"--size", "--ffmpeg"})
+        for (const char* name : {"--size", "--crf", "--ffmpeg"})
             if (typed(name)) unused_words.push_back(name);
-        const std::string unused =
-            listed(unused_words, {"--size", "--scale", "--aspect", "--filter", "--ffmpeg"});
+        const std::string unused = listed(
+            unused_words, {"--size", "--scale", "--aspect", "--filter", "--crf", "--ffmpeg"});
         if (!unused.empty()) return "--frames writes 320x200 pictures and does not use " + unused;
     }
     if (!c.output.empty() && typed("--force"))

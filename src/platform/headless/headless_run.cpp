@@ -158,9 +158,11 @@ int fail(const std::string& why) {
 }
 
 // The snapshots of every entry, encoded and written by the workers; the
-// first failure in entry order is the one said.
+// first failure in entry order is the one said (the pictures before it stay,
+// each whole). Interrupted, the set would be partial: those written go.
 int write_snapshots(const HeadlessReport& report, const std::string& folder, OrderedWork* work) {
     std::string first_error;
+    std::vector<std::string> written;
     bool stopped = false;
     for (int32_t i = 0; i < TIMELINE_LENGTH && !stopped; ++i) {
         const HeadlessReport::Entry& e = report.entries[size_t(i)];
@@ -174,7 +176,8 @@ int write_snapshots(const HeadlessReport& report, const std::string& folder, Ord
             const uint32_t* pixels = e.pictures[k].data();
             work_submit(
                 work, [path, pixels, error] { write_png(path, pixels, error.get()); },
-                [error, &first_error] {
+                [error, path, &first_error, &written] {
+                    if (error->empty()) written.push_back(path);
                     if (first_error.empty()) first_error = *error;
                 });
             stopped = !first_error.empty() || interrupt_requested();
@@ -182,9 +185,11 @@ int write_snapshots(const HeadlessReport& report, const std::string& folder, Ord
     }
     work_drain(work);
     if (!first_error.empty()) return fail(first_error);
-    if (interrupt_requested())
-        return fail(std::string("interrupted by ") + interrupted_by() +
-                    "; snapshots left unfinished");
+    if (interrupt_requested()) {
+        std::error_code ec;
+        for (const std::string& path : written) fs::remove(path, ec);
+        return fail(std::string("interrupted by ") + interrupted_by() + "; no snapshots written");
+    }
     return 0;
 }
 

@@ -38,7 +38,8 @@ void ignore_warning(png_structp, png_const_charp) {}
 
 } // namespace
 
-bool encode_png(const uint32_t* pixels, std::vector<uint8_t>* out) {
+bool encode_png_picture(const uint32_t* pixels, int32_t width, int32_t height, int level,
+                        std::vector<uint8_t>* out) {
     out->clear();
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stop_encoding, ignore_warning);
@@ -48,24 +49,28 @@ bool encode_png(const uint32_t* pixels, std::vector<uint8_t>* out) {
         return false;
     }
     // Allocated before setjmp, released after: nothing is lost on a longjmp.
-    std::vector<png_byte> row(size_t(screen_width) * PNG_RGB_BYTES);
+    std::vector<png_byte> row(size_t(width) * PNG_RGB_BYTES);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         out->clear();
         return false;
     }
     png_set_write_fn(png, out, append_bytes, no_flush);
-    // zlib's fastest level, and every row filtered by its left neighbour
-    // alone: libpng's default tries all five filters on each row, which
-    // doubled the time for files 4% larger than these (the demo's frames).
-    png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (level == PNG_FAST) {
+        // zlib's fastest level, and every row filtered by its left neighbour
+        // alone: libpng's default tries all five filters on each row, which
+        // doubled the time for files 4% larger than these (the demo's frames).
+        png_set_compression_level(png, Z_BEST_SPEED);
+        png_set_filter(png, 0, PNG_FILTER_SUB);
+    } else {
+        png_set_compression_level(png, level);
+    }
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            const uint32_t p = pixels[y * screen_width + x];
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
             row[PNG_RGB_BYTES * x] = png_byte(p >> 16);
             row[PNG_RGB_BYTES * x + 1] = png_byte(p >> 8);
             row[PNG_RGB_BYTES * x + 2] = png_byte(p);
@@ -77,9 +82,18 @@ bool encode_png(const uint32_t* pixels, std::vector<uint8_t>* out) {
     return true;
 }
 
+bool encode_png(const uint32_t* pixels, std::vector<uint8_t>* png) {
+    return encode_png_picture(pixels, screen_width, screen_height, PNG_FAST, png);
+}
+
 bool write_png(const std::string& path, const uint32_t* pixels, std::string* error) {
+    return write_png_picture(path, pixels, screen_width, screen_height, PNG_FAST, error);
+}
+
+bool write_png_picture(const std::string& path, const uint32_t* pixels, int32_t width,
+                       int32_t height, int level, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!encode_png(pixels, &bytes)) {
+    if (!encode_png_picture(pixels, width, height, level, &bytes)) {
         *error = path + ": out of memory";
         return false;
     }

@@ -5,12 +5,22 @@
 
 namespace qor {
 
+bool encode_png_picture(const uint32_t*, int32_t, int32_t, int, std::vector<uint8_t>*) {
+    return false;
+}
+
 bool encode_png(const uint32_t*, std::vector<uint8_t>*) {
     return false;
 }
 
 bool write_png(const std::string& path, const uint32_t*, std::string* error) {
     *error = path + ": PNG snapshots are not built into the Windows program; use the Linux qor";
+    return false;
+}
+
+bool write_png_picture(const std::string& path, const uint32_t*, int32_t, int32_t, int,
+                       std::string* error) {
+    *error = path + ": PNG pictures are not built into the Windows program; use the Linux qor";
     return false;
 }
 
