@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -465,6 +466,28 @@ TEST(Faults, SecondSignalDoesNotCutTheShutdownShort) {
         EXPECT_FALSE(has_part_files(dir.path)) << output;
         EXPECT_EQ(files_in(target), 0u) << output;
     }
+}
+
+// A shutdown that does not end (here the hash list's part file is a FIFO
+// nobody reads, so opening it blocks): later signals are ignored for 3 s,
+// and one after that ends qor at once, still removing its part files.
+TEST(Faults, SignalPastTheGraceEndsAStuckShutdownAtOnce) {
+    const ScratchDir dir("stuck");
+    const fs::path list = dir.path / "hashes.txt";
+    ASSERT_EQ(mkfifo((list.string() + ".part").c_str(), 0600), 0);
+    Launch launch;
+    launch.args = {"--headless", "--frame-hashes", list.string()};
+    launch.signal_number = SIGTERM;
+    launch.repeat_signal = SIGTERM; // within the grace: ignored
+    launch.while_running = [](pid_t pid) {
+        usleep(3300 * 1000);
+        kill(pid, SIGTERM);
+    };
+    const Finished f = run_qor(launch, dir.path);
+    EXPECT_EQ(f.status, 128 + SIGTERM) << f.err;
+    EXPECT_EQ(f.err, "qor: signalled again while shutting down; stopped at once\n");
+    EXPECT_FALSE(fs::exists(list.string() + ".part"));
+    EXPECT_FALSE(fs::exists(list));
 }
 
 // A snapshot whose rename failed said "Success": the removal of the part

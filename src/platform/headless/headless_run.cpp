@@ -222,6 +222,9 @@ static bool folder_is_writable(const std::string& folder, std::string* error) {
 }
 
 static int headless(const Options& o) {
+    // Signals first: one that comes while a target is opened or checked ends
+    // the run in order too.
+    interrupt_install();
     // The targets are checked before the run, so that one that cannot be
     // written is said at once and not after minutes of frames.
     if (!o.snapshots.empty()) {
@@ -263,7 +266,6 @@ static int headless(const Options& o) {
     config.fps = o.fps;
     config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) { report.presented(pixels); };
     config.interrupted = interrupt_requested;
-    interrupt_install();
     headless_configure(config);
     platform = &headless_platform;
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
