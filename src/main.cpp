@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     qor::resolve_paths(&options, fs::current_path(ec).string());
     enter_data_dir(options, argv[0]);
+    if (options.list_chapters) return qor::run_chapter_list();
     if (options.capture) return qor::run_capture_command(options);
     return options.headless ? qor::run_headless(options) : run_on_display(options, argv[0]);
 }

@@ -3,6 +3,7 @@
 // restore or a seek the demo must show exactly the recorded pictures.
 //
 // Runs in the build folder, where the generated data/ lives.
+#include "demo_timing.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,92 @@ TEST(Seek, EveryTargetShowsTheRecordedPictureAndRunsOnAsRecorded) {
     EXPECT_EQ(qor::picture_at(tape, tape.picture_units[1] - 1), 0);
     EXPECT_EQ(qor::picture_at(tape, tape.picture_units[1]), 1);
     EXPECT_EQ(qor::picture_at(tape, tape.end_units + 100000), last);
+}
+
+std::string run_command(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    const int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// qor --headless --start: the record is the whole run's from the picture on
+// the screen at that time, or from the chapter's first picture, at any rate.
+TEST(Start, HeadlessRecordIsTheWholeRunsFromThatFrame) {
+    const std::string dir = ::testing::TempDir();
+    struct Case {
+        const char* start;
+        double seconds; // < 0: a chapter, starting with entry `entry`
+        int32_t entry;
+    };
+    const Case cases[] = {{"63.5", 63.5, 0},
+                          {"2.017", 2.017, 0},
+                          {"parade", -1, 19},
+                          {"13", -1, 36},
+                          {"3:19.9", 199.9, 0}};
+    for (int32_t fps : {30, 60, 144}) {
+        SCOPED_TRACE("fps " + std::to_string(fps));
+        const std::string whole_path = dir + "qor_whole_" + std::to_string(fps) + ".txt";
+        int status = 0;
+        run_command(std::string(QOR_EXE) + " --headless --fps " + std::to_string(fps) +
+                        " --frame-hashes " + whole_path + " >/dev/null",
+                    &status);
+        ASSERT_EQ(status, 0);
+        const std::vector<std::string> whole = lines_of(whole_path);
+        const std::vector<int64_t> shown = qor_test::demo_timing(fps).shown;
+        ASSERT_EQ(whole.size(), shown.size());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("--start ") + c.start);
+            const std::string path = dir + "qor_start.txt";
+            const std::string report =
+                run_command(std::string(QOR_EXE) + " --headless --fps " + std::to_string(fps) +
+                                " --start " + c.start + " --frame-hashes " + path,
+                            &status);
+            ASSERT_EQ(status, 0);
+            const std::vector<std::string> got = lines_of(path);
+            ASSERT_FALSE(got.empty());
+            const size_t first = size_t(std::stoll(got[0])) - 1;
+            // Where the record must begin.
+            size_t want = 0;
+            if (c.seconds >= 0) {
+                const int64_t units = 1000 + int64_t(c.seconds * 1000 + 0.5) * fps;
+                while (want + 1 < shown.size() && shown[want + 1] <= units) ++want;
+            } else {
+                while (c.entry >= 0 &&
+                       std::stoi(whole[want].substr(whole[want].find(' '))) < c.entry)
+                    ++want;
+            }
+            EXPECT_EQ(first, want);
+            ASSERT_EQ(got.size(), whole.size() - first);
+            for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], whole[first + i]);
+            EXPECT_NE(report.find("last frame"), std::string::npos);
+        }
+    }
+}
+
+TEST(Start, ChapterListAndBadStartPoints) {
+    int status = 0;
+    const std::string list = run_command(std::string(QOR_EXE) + " --chapters", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(list.substr(0, 17), "0:00.000 opening\n");
+    EXPECT_NE(list.find(" parade: object 3\n"), std::string::npos);
+    EXPECT_NE(list.find(" finale\n"), std::string::npos);
+    for (const char* bad : {"--start", "--start x", "--start 1:75", "--start -3", "--start 1.",
+                            "--headless --loop", "--headless --demo-fps 30"}) {
+        run_command(std::string(QOR_EXE) + " " + bad + " 2>/dev/null", &status);
+        EXPECT_EQ(status, 2) << bad;
+    }
 }
 
 } // namespace

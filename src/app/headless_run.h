@@ -10,6 +10,10 @@ namespace qor {
 // Runs the demo with the options' rate and snapshot folder; the exit status.
 int run_headless(const Options& options);
 
+// Prints the demo's chapters (--chapters) on standard output; the exit
+// status (1, with the reason, when the data cannot be read).
+int run_chapter_list();
+
 // Flushes standard output; when that or an earlier write to it failed (a full
 // disk, a closed pipe) prints why and gives 1, otherwise status.
 int finish_standard_output(int status);

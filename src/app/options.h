@@ -5,6 +5,7 @@
 
 #include "platform/capture/capture.h"
 #include "platform/common/player_settings.h"
+#include "timeline/timeline.h"
 
 #include <cstdint>
 #include <string>
@@ -12,12 +13,23 @@
 
 namespace qor {
 
+// --start: where the demo starts, a time or a chapter.
+struct StartPoint {
+    int64_t ms = -1;      // >= 0: this many ms after the loading picture appears
+    int32_t chapter = -1; // >= 0: the start of this chapter (0-based, as --chapters lists them)
+    bool set() const { return ms >= 0 || chapter >= 0; }
+};
+
 struct Options {
     bool headless = false;
-    int32_t fps = 60;
-    std::string snapshots;    // with headless: folder for PNGs of each entry
-    std::string frame_hashes; // with headless: file for the hash of every presented frame
-    std::string data_dir;     // folder that holds data/; empty: found as the program says
+    int32_t fps = 60;      // the pictures' rate: presentations, or the headless clock
+    int32_t demo_fps = 60; // the demo's own clock when playing or capturing
+    StartPoint start;
+    bool loop = false;          // playing: start again after the end
+    bool list_chapters = false; // print the chapters, one 'M:SS.mmm name' a line
+    std::string snapshots;      // with headless: folder for PNGs of each entry
+    std::string frame_hashes;   // with headless: file for the hash of every presented frame
+    std::string data_dir;       // folder that holds data/; empty: found as the program says
     PlayerSettings player;
     // --capture FILE or --frames DIR: the demo to a video or to PNGs instead
     // of the screen; its rate, size, shape and filter come from --fps,
@@ -47,6 +59,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args);
 // into the folder of its data. Every option that names a file or a folder
 // is resolved here, before anything changes folder.
 void resolve_paths(Options* options, const std::string& base);
+
+// The time --start names, in ms after the loading picture, given the
+// demo's chapters (demo_chapters()).
+int64_t start_ms(const StartPoint& start, const std::vector<Chapter>& chapters);
+// "M:SS.mmm name\n" per chapter.
+std::string chapter_list_text(const std::vector<Chapter>& chapters);
 
 const char* usage_text();
 const char* version_text();

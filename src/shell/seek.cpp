@@ -4,6 +4,7 @@
 // recorded or a seek runs on.
 #include "shell/seek.h"
 
+#include "platform/headless/headless.h"
 #include "timeline/timeline.h"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ void demo_clock_sleep(uint32_t milliseconds) {
 
 DemoTape record_tape(const ShownPicture& shown, const TapeSpacing& spacing) {
     DemoTape tape;
+    tape.fps = demo_clock.fps;
     tape.first_picture = demo_clock.presents - 1;
     tape.picture_units.push_back(shown.units);
     tape.picture_entry.push_back(shown.entry);
@@ -135,6 +137,58 @@ const uint32_t* seek_to_picture(const DemoTape& tape, int64_t p) {
     static std::vector<uint32_t> reached;
     reached.assign(quiet.last, quiet.last + SCREEN_WORDS);
     return reached.data();
+}
+
+int64_t tape_ms(const DemoTape& tape, int64_t units) {
+    const int64_t per_ms = tape.fps; // units per ms
+    const int64_t after = units - tape.picture_units.front();
+    return after <= 0 ? 0 : (after + per_ms - 1) / per_ms;
+}
+
+int64_t tape_units(const DemoTape& tape, int64_t ms) {
+    return tape.picture_units.front() + ms * tape.fps;
+}
+
+std::vector<Chapter> tape_chapters(const DemoTape& tape) {
+    std::vector<int64_t> starts(size_t(TIMELINE_LENGTH), -1);
+    for (size_t i = 0; i < tape.picture_entry.size(); ++i) {
+        const int32_t e = tape.picture_entry[i];
+        if (uint32_t(e) < uint32_t(TIMELINE_LENGTH) && starts[size_t(e)] < 0)
+            starts[size_t(e)] = tape_ms(tape, tape.picture_units[i]);
+    }
+    return chapters_from(starts);
+}
+
+std::vector<Chapter> demo_chapters() {
+    const Platform* before = platform;
+    platform = &headless_platform;
+    headless_configure({});
+    reset_program_state();
+    demo_clock = {};
+    std::vector<Chapter> chapters;
+    try {
+        int64_t loading_units = 0;
+        {
+            QuietPlatform on_demo_clock;
+            demo_start(open_display(nullptr, 1), nullptr);
+            loading_units = demo_clock.presents * 1000; // no sleep before it
+        }
+        TapeSpacing one_state;
+        one_state.max_us = INT64_MAX;
+        one_state.max_pictures = INT64_MAX;
+        const std::vector<uint32_t> black(SCREEN_WORDS, 0);
+        chapters = tape_chapters(record_tape({black.data(), loading_units, -1}, one_state));
+    } catch (...) {
+        demo_stop();
+        reset_program_state();
+        platform = before;
+        throw;
+    }
+    demo_stop();
+    reset_program_state();
+    demo_clock = {};
+    platform = before;
+    return chapters;
 }
 
 } // namespace qor

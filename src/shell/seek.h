@@ -8,6 +8,7 @@
 #pragma once
 
 #include "shell/demo_state.h"
+#include "timeline/timeline.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,7 @@ struct TapeSpacing {
 };
 
 struct DemoTape {
+    int32_t fps = DEMO_FPS;         // the demo clock's rate it was made at
     std::vector<SavedState> states; // by time; states[0] where the tape was made
     int64_t first_picture = 0;      // the picture on the screen where the tape was made
     // Picture first_picture + i appears at picture_units[i], presented by
@@ -60,5 +62,19 @@ int64_t picture_at(const DemoTape& tape, int64_t units);
 // (clamped to the tape's pictures) and returns that picture's 64000 words, valid
 // until the demo runs on.
 const uint32_t* seek_to_picture(const DemoTape& tape, int64_t p);
+
+// The chapters of a tape made at the first frame boundary (its first picture
+// the loading picture), at the tape's demo clock rate.
+std::vector<Chapter> tape_chapters(const DemoTape& tape);
+// Time in ms after the loading picture (rounded up) of demo clock units, on
+// a tape that starts with the loading picture; and back.
+int64_t tape_ms(const DemoTape& tape, int64_t units);
+int64_t tape_units(const DemoTape& tape, int64_t ms);
+
+// The demo's chapters at DEMO_FPS: start-up and every frame run once on the
+// headless platform and the demo clock, showing and playing nothing. The
+// demo state is at its start values afterwards and `platform` as before.
+// Throws DataError as demo_start does.
+std::vector<Chapter> demo_chapters();
 
 } // namespace qor

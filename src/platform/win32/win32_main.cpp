@@ -91,6 +91,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_s
         return 1;
     }
     qor::fatal_error_sink = report_fatal;
+    if (o.list_chapters) {
+        qor::has_output();
+        return qor::run_chapter_list();
+    }
     if (o.capture) {
         // Progress and messages to the console that started us, and its
         // Ctrl+C to the capture's interrupt.
