@@ -1,4 +1,7 @@
-// qor engine: everything a program or test needs, in namespace qor.
+// qor engine: the engine and the demo (imaging, assets, render3d, the
+// timeline, the scenes and the shell), in namespace qor, all of it in
+// qor_core. No platform: each has its own library and header, and the
+// engine runs on no_platform until a program picks one.
 //
 // Pictures are ScreenBuffers (320 x 200 words 0x00RRGGBB, row 0 at the top)
 // or TextureMaps (256 x 256 words), passed as pointers to their first word;
@@ -7,15 +10,16 @@
 
 #include "assets/assets.h"
 #include "core/data_file.h"
+#include "core/frame_hash.h"
 #include "core/random.h"
 #include "core/types.h"
 #include "imaging/imaging.h"
 #include "render3d/render3d.h"
 #include "render3d/vecmath.h"
 #include "scenes/scenes.h"
+#include "scenes/shared_state.h"
 #include "shell/demo_state.h"
 #include "shell/platform.h"
 #include "shell/seek.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
-#include "platform/headless/headless.h"

@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_music.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/headless/headless.h"
 #include "qor.h"
 
 #include <SDL.h>

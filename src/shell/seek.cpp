@@ -4,7 +4,6 @@
 // recorded or a seek runs on.
 #include "shell/seek.h"
 
-#include "platform/headless/headless.h"
 #include "timeline/timeline.h"
 
 #include <algorithm>
@@ -161,8 +160,7 @@ std::vector<Chapter> tape_chapters(const DemoTape& tape) {
 
 std::vector<Chapter> demo_chapters() {
     const Platform* before = platform;
-    platform = &headless_platform;
-    headless_configure({});
+    platform = &no_platform;
     reset_program_state();
     demo_clock = {};
     std::vector<Chapter> chapters;
@@ -170,7 +168,7 @@ std::vector<Chapter> demo_chapters() {
         int64_t loading_units = 0;
         {
             QuietPlatform on_demo_clock;
-            demo_start(open_display(nullptr, 1), nullptr);
+            demo_start(nullptr, nullptr);               // the frames need no window
             loading_units = demo_clock.presents * 1000; // no sleep before it
         }
         TapeSpacing one_state;

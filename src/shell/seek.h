@@ -72,7 +72,7 @@ int64_t tape_ms(const DemoTape& tape, int64_t units);
 int64_t tape_units(const DemoTape& tape, int64_t ms);
 
 // The demo's chapters at DEMO_FPS: start-up and every frame run once on the
-// headless platform and the demo clock, showing and playing nothing. The
+// demo clock without a window, showing and playing nothing. The
 // demo state is at its start values afterwards and `platform` as before.
 // Throws DataError as demo_start does.
 std::vector<Chapter> demo_chapters();

@@ -61,10 +61,3 @@ const HeadlessRecord& headless_record();
 void headless_post(const WindowMessage& message);
 
 } // namespace qor
-
-namespace qor {
-
-// FNV-1a 64 over the 64000 words of a ScreenBuffer, as little-endian bytes.
-uint64_t frame_hash(const uint32_t* pixels);
-
-} // namespace qor
