@@ -50,7 +50,19 @@ int run_on_display(const qor::Options& o, const char* argv0) {
                      error.c_str(), argv0);
         return 1;
     }
-    qor::platform = sdl;
+    if (o.demo_fps != qor::DEMO_FPS)
+        std::fprintf(stderr,
+                     "qor: warning: the demo runs at %d frames a second, not the 60 its music was "
+                     "made for; its parts counted in frames leave the music\n",
+                     o.demo_fps);
+    qor::PlayerOptions play;
+    play.fps = o.fps;
+    play.demo_fps = o.demo_fps;
+    play.start_ms = o.start.ms;
+    play.start_chapter = o.start.chapter;
+    play.loop = o.loop;
+    play.overlay = o.player.overlay;
+    qor::player_open(qor::sdl_player_host(), play);
     const int32_t status = qor::run_program(nullptr, SHOW_NORMAL);
     qor::sdl_platform_close();
     return status;

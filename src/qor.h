@@ -20,6 +20,7 @@
 #include "scenes/shared_state.h"
 #include "shell/demo_state.h"
 #include "shell/platform.h"
+#include "shell/player.h"
 #include "shell/seek.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"

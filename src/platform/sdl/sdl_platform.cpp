@@ -73,6 +73,16 @@ const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* e
     return &sdl_platform;
 }
 
+PlayerHost sdl_player_host() {
+    PlayerHost host;
+    host.screen = &sdl_platform;
+    host.now_us = clock_now_us;
+    host.wait_until_us = clock_wait_until;
+    host.music_at = sdl_music_at;
+    host.show_overlay = video_show_overlay;
+    return host;
+}
+
 void sdl_platform_close() {
     video_close();
     events_reset();

@@ -4,6 +4,7 @@
 
 #include "platform/common/player_settings.h"
 #include "shell/platform.h"
+#include "shell/player.h"
 
 #include <cstdint>
 #include <string>
@@ -14,5 +15,7 @@ namespace qor {
 // reason in *error when there is no display to play on.
 const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* error);
 void sdl_platform_close();
+// What the player on the demo's clock needs of the platform opened above.
+PlayerHost sdl_player_host();
 
 } // namespace qor

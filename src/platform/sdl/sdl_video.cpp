@@ -38,7 +38,8 @@ struct Video {
     SDL_Texture* source = nullptr;       // the presented buffer as a texture (GPU scaling)
     SDL_Texture* intermediate = nullptr; // the nearest-neighbour stage of sharp scaling
     Size intermediate_size{0, 0};
-    Size dst{0, 0}; // canvas area of the last presentation; 0x0 before the first
+    Size dst{0, 0};      // canvas area of the last presentation; 0x0 before the first
+    std::string overlay; // the player's text over the picture; empty: none
 };
 
 Video video;
@@ -362,6 +363,12 @@ void video_toggle_fullscreen() {
             place_windowed();
         }
     }
+    video_redraw();
+}
+
+void video_show_overlay(const std::string& text) {
+    if (text == video.overlay) return;
+    video.overlay = text;
     video_redraw();
 }
 
