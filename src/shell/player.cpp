@@ -25,15 +25,15 @@ constexpr int64_t SEEK_STEP_MS = 5000;  // Left and Right
 constexpr int64_t COMPUTE_LEAD_US = 8000;
 constexpr int64_t POLL_US = 10000; // waits between looks at the keys and the window
 
-const char* const KEY_LIST = "Space      pause / resume\n"
-                             "Left Right 5 s back / forward\n"
-                             "PgUp PgDn  previous / next chapter\n"
-                             "Home End   restart / last chapter\n"
-                             "0 ... 9    0 % ... 90 %\n"
-                             ", .        frame back / forward (paused)\n"
-                             "F Alt+Enter full screen\n"
-                             "H F1       this list\n"
-                             "Escape     end\n";
+const char* const KEY_LIST = "Space        pause / resume\n"
+                             "Left Right   5 s back / forward\n"
+                             "PgUp PgDn    previous / next chapter\n"
+                             "Home End     restart / last chapter\n"
+                             "0 ... 9      0 % ... 90 %\n"
+                             ", .          frame back / forward (paused)\n"
+                             "F Alt+Enter  full screen / window\n"
+                             "H F1         this list\n"
+                             "Escape       end\n";
 
 struct Key {
     PlayerKey key;
