@@ -51,6 +51,10 @@ struct DisplayModeRequest {
 };
 constexpr int32_t DISPLAY_CHANGE_OK = 0;
 
+// show_window's state for a window shown as it was made (not minimised or
+// maximised); the programs that start the shell themselves pass it.
+constexpr int32_t SHOW_NORMAL = 1;
+
 // Borderless pop-up window that clips its siblings and children.
 constexpr uint32_t WINDOW_STYLE_POPUP = 0x86000000;
 
@@ -161,11 +165,9 @@ struct Platform {
     void (*player_delete)(MusicPlayer player) = platform_defaults::player_delete;
 };
 
-// A system without a display: every operation its shared default. A program
-// that runs on it ends at once, as when no display mode is accepted.
-extern const Platform no_platform;
-
-// The platform in use; no_platform until a program picks one.
+// The platform in use; the headless null driver (shell/headless.h) until a
+// program picks another, so a program that links only the engine runs the
+// demo on its virtual clock.
 extern const Platform* platform;
 
 } // namespace qor
