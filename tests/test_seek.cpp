@@ -467,3 +467,52 @@ TEST(Player, SeekTableThroughTheShellWithAFakeClock) {
 }
 
 } // namespace
+
+namespace {
+
+// --start finale --loop: after the last picture, one demo frame later, the
+// loading picture again at the music's start, the music from its beginning
+// that moment, and the opening's first picture a frame after.
+TEST(Player, LoopStartsAgainAtTheMusicsStart) {
+    const std::vector<uint64_t> want = recorded_hashes();
+    const std::vector<int64_t> times = qor_test::demo_timing(60).shown;
+    fake = FakeHost{};
+    fake.close_at_ms = 12000;
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.interrupted = fake_closing;
+    qor::headless_configure(config);
+    qor::Platform screen = qor::headless_platform;
+    screen.stretch_to_surface = fake_show;
+    screen.take_message = fake_take;
+    qor::PlayerHost host;
+    host.screen = &screen;
+    host.now_us = fake_now;
+    host.wait_until_us = fake_wait;
+    host.music_at = fake_music;
+    qor::PlayerOptions options;
+    options.start_chapter = 12; // the finale
+    options.loop = true;
+    qor::player_open(host, options);
+    ASSERT_EQ(qor::run_program(nullptr, 1), 0);
+    qor::platform = &qor::headless_platform;
+
+    // The show of the demo's last picture (the closing frames repeat
+    // pictures: its last showing).
+    size_t last = fake.shows.size();
+    while (last > 0 && fake.shows[last - 1].hash != want.back()) --last;
+    ASSERT_GT(last, 0u);
+    --last;
+    ASSERT_LT(last + 2, fake.shows.size()) << "the demo did not go on after its end";
+    EXPECT_EQ(fake.shows[last + 1].hash, want[0]) << "the loading picture at the music's start";
+    EXPECT_NEAR(double(fake.shows[last + 1].at_us - fake.shows[last].at_us), 16666, 1);
+    EXPECT_EQ(fake.shows[last + 2].hash, want[1]);
+    EXPECT_NEAR(double(fake.shows[last + 2].at_us - fake.shows[last + 1].at_us),
+                double((times[1] - 121000) * 1000000 / 60000), 1);
+    bool restarted = false;
+    for (const FakeMusic& m : fake.music)
+        if (m.at_us == fake.shows[last + 1].at_us && m.position == 0 && m.playing) restarted = true;
+    EXPECT_TRUE(restarted) << "the music from its start as the loop begins";
+}
+
+} // namespace

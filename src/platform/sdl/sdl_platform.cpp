@@ -82,6 +82,7 @@ PlayerHost sdl_player_host() {
     host.wait_until_us = clock_wait_until;
     host.music_at = sdl_music_at;
     host.show_overlay = video_show_overlay;
+    host.output_latency_us = sdl_music_latency_us;
     return host;
 }
 
@@ -111,6 +112,7 @@ int sdl_play(const Options& options) {
     play.start_chapter = options.start.chapter;
     play.loop = options.loop;
     play.overlay = options.player.overlay;
+    play.av_offset_ms = options.av_offset_ms;
     player_open(sdl_player_host(), play);
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     sdl_platform_close();
