@@ -307,6 +307,27 @@ bool fake_take(qor::WindowMessage* m) {
     return qor::headless_platform.take_message(m);
 }
 
+// The demo through the shell and the player on the fake host (the headless
+// platform's window and messages), until fake.close_at_ms; the exit status.
+int run_fake_player(const qor::PlayerOptions& options) {
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.interrupted = fake_closing;
+    qor::headless_configure(config);
+    qor::Platform screen = qor::headless_platform;
+    screen.stretch_to_surface = fake_show;
+    screen.take_message = fake_take;
+    qor::PlayerHost host;
+    host.screen = &screen;
+    host.now_us = fake_now;
+    host.wait_until_us = fake_wait;
+    host.music_at = fake_music;
+    qor::player_open(host, options);
+    const int status = qor::run_program(nullptr, 1);
+    qor::platform = &qor::headless_platform;
+    return status;
+}
+
 // What the viewer must see and hear: demo time runs with the fake clock from
 // where each key put it; every picture shown is the record's picture at the
 // demo time it is shown at, and every music call puts the soundtrack at the
@@ -339,24 +360,9 @@ void seek_table(int32_t fps) {
         {14100, K::NextChapter, 0},  {14200, K::Back, 0},
     };
     fake.close_at_ms = 15000;
-
-    qor::reset_program_state();
-    qor::HeadlessConfig config;
-    config.interrupted = fake_closing;
-    qor::headless_configure(config);
-    qor::Platform screen = qor::headless_platform;
-    screen.stretch_to_surface = fake_show;
-    screen.take_message = fake_take;
-    qor::PlayerHost host;
-    host.screen = &screen;
-    host.now_us = fake_now;
-    host.wait_until_us = fake_wait;
-    host.music_at = fake_music;
     qor::PlayerOptions options;
     options.fps = fps;
-    qor::player_open(host, options);
-    ASSERT_EQ(qor::run_program(nullptr, 1), 0);
-    qor::platform = &qor::headless_platform;
+    ASSERT_EQ(run_fake_player(options), 0);
 
     // The test's own model of the demo's time against the fake clock.
     const std::vector<qor::Chapter> chapters = qor::demo_chapters();
@@ -478,24 +484,10 @@ TEST(Player, LoopStartsAgainAtTheMusicsStart) {
     const std::vector<int64_t> times = qor_test::demo_timing(60).shown;
     fake = FakeHost{};
     fake.close_at_ms = 12000;
-    qor::reset_program_state();
-    qor::HeadlessConfig config;
-    config.interrupted = fake_closing;
-    qor::headless_configure(config);
-    qor::Platform screen = qor::headless_platform;
-    screen.stretch_to_surface = fake_show;
-    screen.take_message = fake_take;
-    qor::PlayerHost host;
-    host.screen = &screen;
-    host.now_us = fake_now;
-    host.wait_until_us = fake_wait;
-    host.music_at = fake_music;
     qor::PlayerOptions options;
     options.start_chapter = 12; // the finale
     options.loop = true;
-    qor::player_open(host, options);
-    ASSERT_EQ(qor::run_program(nullptr, 1), 0);
-    qor::platform = &qor::headless_platform;
+    ASSERT_EQ(run_fake_player(options), 0);
 
     // The show of the demo's last picture (the closing frames repeat
     // pictures: its last showing).
