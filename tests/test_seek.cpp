@@ -309,6 +309,11 @@ bool fake_take(qor::WindowMessage* m) {
 
 // The demo through the shell and the player on the fake host (the headless
 // platform's window and messages), until fake.close_at_ms; the exit status.
+int64_t fake_latency_us = 0;
+int64_t fake_latency() {
+    return fake_latency_us;
+}
+
 int run_fake_player(const qor::PlayerOptions& options) {
     qor::reset_program_state();
     qor::HeadlessConfig config;
@@ -322,6 +327,7 @@ int run_fake_player(const qor::PlayerOptions& options) {
     host.now_us = fake_now;
     host.wait_until_us = fake_wait;
     host.music_at = fake_music;
+    host.output_latency_us = fake_latency;
     qor::player_open(host, options);
     const int status = qor::run_program(nullptr, 1);
     qor::platform = &qor::headless_platform;
@@ -505,6 +511,34 @@ TEST(Player, LoopStartsAgainAtTheMusicsStart) {
     for (const FakeMusic& m : fake.music)
         if (m.at_us == fake.shows[last + 1].at_us && m.position == 0 && m.playing) restarted = true;
     EXPECT_TRUE(restarted) << "the music from its start as the loop begins";
+}
+
+} // namespace
+
+namespace {
+
+// A sound layer that is heard 40 ms after it is given its samples, and
+// --av-offset 10: the music starts at its moment, every picture 50 ms after
+// its own.
+TEST(Player, PicturesWaitForTheSoundsDelayAndTheOffset) {
+    const std::vector<uint64_t> want = recorded_hashes();
+    fake = FakeHost{};
+    fake.close_at_ms = 3000;
+    fake_latency_us = 40000;
+    qor::PlayerOptions options;
+    options.av_offset_ms = 10;
+    const int status = run_fake_player(options);
+    fake_latency_us = 0;
+    ASSERT_EQ(status, 0);
+    ASSERT_FALSE(fake.music.empty());
+    EXPECT_EQ(fake.music[0].at_us, 2000000);
+    EXPECT_EQ(fake.music[0].position, 0);
+    ASSERT_GT(fake.shows.size(), 10u);
+    EXPECT_EQ(fake.shows[0].at_us, 50000) << "the loading picture";
+    for (size_t k = 1; k < 10; ++k) {
+        EXPECT_EQ(fake.shows[k].hash, want[k]);
+        EXPECT_NEAR(double(fake.shows[k].at_us), 2000000 + double(k) * 1e6 / 60 + 50000, 1) << k;
+    }
 }
 
 } // namespace
