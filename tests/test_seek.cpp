@@ -352,20 +352,43 @@ void seek_table(int32_t fps) {
     using K = qor::PlayerKey;
     fake = FakeHost{};
     fake.script = {
-        {3000, K::Forward, 0},       {4000, K::PauseResume, 0},
-        {5000, K::FrameForward, 0},  {5100, K::FrameForward, 0},
-        {5200, K::FrameBack, 0},     {6000, K::PauseResume, 0},
-        {6500, K::NextChapter, 0},   {7000, K::Back, 0},
-        {7500, K::Percent, 9},       {8000, K::LastChapter, 0},
-        {8500, K::Restart, 0},       {9000, K::PauseResume, 0},
-        {9100, K::NextChapter, 0},   {9200, K::PreviousChapter, 0},
-        {9300, K::PauseResume, 0},   {12000, K::Percent, 0},
-        {12500, K::Forward, 0},      {12700, K::PauseResume, 0},
-        {12800, K::FrameForward, 0}, {12900, K::PauseResume, 0},
-        {13500, K::Percent, 5},      {14000, K::FrameBack, 0},
-        {14100, K::NextChapter, 0},  {14200, K::Back, 0},
+        {3000, K::Forward, 0},
+        {4000, K::PauseResume, 0},
+        {5000, K::FrameForward, 0},
+        {5100, K::FrameForward, 0},
+        {5200, K::FrameBack, 0},
+        {6000, K::PauseResume, 0},
+        {6500, K::NextChapter, 0},
+        {7000, K::Back, 0},
+        {7500, K::Percent, 9},
+        {8000, K::LastChapter, 0},
+        {8500, K::Restart, 0},
+        {9000, K::PauseResume, 0},
+        {9100, K::NextChapter, 0},
+        {9200, K::PreviousChapter, 0},
+        {9300, K::PauseResume, 0},
+        {12000, K::Percent, 0},
+        {12500, K::Forward, 0},
+        {12700, K::PauseResume, 0},
+        {12800, K::FrameForward, 0},
+        {12900, K::PauseResume, 0},
+        {13500, K::Percent, 5},
+        {14000, K::FrameBack, 0},
+        {14100, K::NextChapter, 0},
+        {14200, K::Back, 0},
+        // Into the strobe's pauses (10 % is 11.96 s), paused and stepped there.
+        {14300, K::Percent, 1},
+        {14350, K::PauseResume, 0},
+        {14400, K::FrameForward, 0},
+        {14450, K::FrameBack, 0},
+        {14500, K::PauseResume, 0},
+        // Past the end: the last picture, then the demo ends.
+        {14700, K::Percent, 9},
+        {14750, K::Forward, 0},
+        {14800, K::Forward, 0},
+        {14850, K::Forward, 0},
     };
-    fake.close_at_ms = 15000;
+    fake.close_at_ms = 20000; // the demo ends before, at the last key
     qor::PlayerOptions options;
     options.fps = fps;
     ASSERT_EQ(run_fake_player(options), 0);
@@ -460,6 +483,7 @@ void seek_table(int32_t fps) {
         shown_picture = int64_t(p);
     }
     EXPECT_EQ(key, fake.script.size()) << "every key acted";
+    EXPECT_EQ(fake.shows.back().hash, want.back()) << "a seek past the end shows the last picture";
     EXPECT_GE(music, 10u);
     ASSERT_FALSE(fake.music.empty());
     EXPECT_EQ(fake.music[0].position, 0) << "the music starts at its beginning";
