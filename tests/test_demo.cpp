@@ -306,6 +306,27 @@ TEST(Demo, RegressionRecordOfEveryEntrysLastFrame) {
                                   "scripts/update-golden.sh and say why in the commit";
 }
 
+// QOR_SIMD forces each vector level for a whole run, with the same record;
+// a name that is no level is said and ignored.
+TEST(Demo, SimdSettingRunsEveryLevelToTheSameRecord) {
+    std::ifstream golden(QOR_GOLDEN);
+    std::stringstream want;
+    want << golden.rdbuf();
+    for (const char* level : qor::SIMD_NAMES) {
+        int status = 0;
+        const std::string out = run_command(
+            std::string("QOR_SIMD=") + level + " " + QOR_EXE + " --headless --fps 60", &status);
+        EXPECT_EQ(status, 0) << level;
+        EXPECT_EQ(out, want.str()) << "QOR_SIMD=" << level;
+    }
+    int status = 0;
+    const std::string said = run_command(std::string("QOR_SIMD=avx-512 ") + QOR_EXE +
+                                             " --headless --fps 60 2>&1 >/dev/null",
+                                         &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, "warning: QOR_SIMD=avx-512: not plain, sse2, avx2 or avx512; ignored\n");
+}
+
 // What --frame-hashes writes: every presentation's entry and frame hash.
 struct FrameHashes {
     std::vector<int32_t> entry; // -1: the loading picture
