@@ -41,6 +41,7 @@ rm -rf "$stage"
 mkdir -p "$stage/$name"
 cp build-windows/qor.exe "$stage/$name/"
 cp -r build/data "$stage/$name/data"
+rm -f "$stage/$name"/data/zik/*.flac # the capture source; the demo plays the MP3
 sed 's/$/\r/' > "$stage/$name/README.txt" <<'TEXT'
 qor for Windows (64-bit, Windows 10 or 11)
 

@@ -1,5 +1,7 @@
-// qor_soundtrack_render: renders the score and writes the MP3 file named on
-// the command line. Usage: qor_soundtrack_render <output.mp3>
+// qor_soundtrack_render: renders the score and writes it twice: as the MP3
+// the demo plays and, from the same 16-bit samples, as the FLAC that capture
+// puts into videos instead of decoding the MP3.
+// Usage: qor_soundtrack_render <output.mp3> <output.flac>
 #include "encode.h"
 #include "master.h"
 #include "render.h"
@@ -15,27 +17,36 @@ constexpr double CEILING_DBTP = -2.4; // leaves room for the encoder's own overs
 constexpr uint64_t DITHER_SEED = 0x51A7E5EEDull;
 constexpr int KBPS = 320;
 
+bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path, "wb");
+    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if ((f && std::fclose(f) != 0) || !written) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace qor::soundtrack;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.mp3>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <output.mp3> <output.flac>\n", argv[0]);
         return 2;
     }
     try {
         const Score score = compose();
         StereoBuffer mix = render_mix(score, 0.0, score.length_seconds);
         const MasterReport report = master_bus(mix, TARGET_LUFS, CEILING_DBTP);
-        const std::vector<uint8_t> mp3 = encode_mp3(dither_to_pcm16(mix, DITHER_SEED), KBPS);
-        std::FILE* f = std::fopen(argv[1], "wb");
-        if (!f || std::fwrite(mp3.data(), 1, mp3.size(), f) != mp3.size() || std::fclose(f) != 0) {
-            std::fprintf(stderr, "cannot write %s\n", argv[1]);
-            return 1;
-        }
-        std::printf("soundtrack: %.1f s, gain %+.1f dB, %.1f LUFS, %.2f dBTP, %zu bytes\n",
+        const std::vector<int16_t> pcm = dither_to_pcm16(mix, DITHER_SEED);
+        const std::vector<uint8_t> mp3 = encode_mp3(pcm, KBPS);
+        const std::vector<uint8_t> flac = encode_flac(pcm);
+        if (!write_file(argv[1], mp3) || !write_file(argv[2], flac)) return 1;
+        std::printf("soundtrack: %.1f s, gain %+.1f dB, %.1f LUFS, %.2f dBTP, MP3 %zu bytes, "
+                    "FLAC %zu bytes\n",
                     score.length_seconds, report.gain_db, report.loudness, report.true_peak_db,
-                    mp3.size());
+                    mp3.size(), flac.size());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "soundtrack: %s\n", e.what());
         return 1;
