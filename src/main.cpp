@@ -1,6 +1,7 @@
 // qor: the command line on Linux. Plays the demo full screen with its music
 // (SDL2), headless on a virtual clock for tests and review, or to a video.
 #include "app/driver.h"
+#include "os/interrupt.h"
 #include "platform/capture/capture.h"
 #include "platform/headless/headless_run.h"
 #include "platform/sdl/sdl_platform.h"
@@ -27,6 +28,9 @@ std::string program_folder(const char* argv0) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // From the first instruction of ours on, a signal starts the orderly end
+    // (a run then stops at its first frame) instead of its default action.
+    qor::interrupt_install();
     qor::Host host;
     host.show_text = show_text;
     host.group = &qor::capture_options;

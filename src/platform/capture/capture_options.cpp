@@ -1,10 +1,12 @@
 // The capture's own command-line options, and the capture as the command
 // line runs it.
+#include "core/data_file.h"
 #include "core/parse_number.h"
 #include "os/child_process.h"
 #include "os/interrupt.h"
 #include "platform/capture/capture.h"
 #include "platform/headless/headless_run.h"
+#include "shell/seek.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,8 +47,6 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
         c->frames_dir = v;
     } else if (arg == "--size") {
         parse_size(v, &c->size, error);
-    } else if (arg == "--demo-fps") {
-        parse_count(arg, v, 1, &c->demo_fps, error, VIRTUAL_MAX_FPS);
     } else if (arg == "--until") {
         if (!parse_whole_number(v, 0, 38, &c->until))
             *error = "--until takes a timeline entry from 0 to 38, not '" + v + "'";
@@ -78,7 +78,7 @@ const char* interrupted_by() {
 } // namespace
 
 const OptionGroup capture_options = {
-    {"--capture", "--frames", "--size", "--demo-fps", "--until", "--crf", "--at", "--ffmpeg"},
+    {"--capture", "--frames", "--size", "--until", "--crf", "--at", "--ffmpeg"},
     {"--quiet", "--force"},
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
     "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
@@ -91,9 +91,6 @@ const OptionGroup capture_options = {
     "  --force             with --frames: replace the numbered PNGs already in DIR\n"
     "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
     "                      picture keeps its --aspect inside it\n"
-    "  --demo-fps D        with --capture or --frames: run the demo itself at D frames\n"
-    "                      per second, 1 to 1000 (default 60, the rate its music was\n"
-    "                      made for)\n"
     "  --until ENTRY       with --capture or --frames: stop after timeline entry ENTRY\n"
     "                      (0 to 38)\n"
     "  --crf N             with --capture: the encoder's constant rate factor, 1 to 51\n"
@@ -124,12 +121,11 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     };
     if (!asked) {
         if (typed("--force")) return "--force goes with --frames";
-        const bool capture_only = typed("--size") || typed("--demo-fps") || typed("--until") ||
-                                  typed("--crf") || typed("--at") || typed("--ffmpeg") ||
-                                  typed("--quiet");
+        const bool capture_only = typed("--size") || typed("--until") || typed("--crf") ||
+                                  typed("--at") || typed("--ffmpeg") || typed("--quiet");
         if (capture_only)
-            return "--size, --demo-fps, --until, --crf, --at, --ffmpeg and --quiet go with "
-                   "--capture or --frames";
+            return "--size, --until, --crf, --at, --ffmpeg and --quiet go with --capture or "
+                   "--frames";
         return was_given(o.given, "--threads") && !o.headless
                    ? "--threads goes with --headless or --frames"
                    : "";
@@ -160,6 +156,7 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
         return "--threads goes with --headless or --frames";
     c.video_fps = o.fps;
     c.threads = o.threads;
+    c.demo_fps = o.demo_fps;
     c.scale = o.player.window_scale;
     c.aspect = o.player.aspect;
     c.filter = o.player.filter;
@@ -177,6 +174,20 @@ int run_capture_command(const Options& options) {
         !error.empty()) {
         std::fprintf(stderr, "qor: %s\n", error.c_str());
         return 2;
+    }
+    try {
+        // The demo's chapters in the video's time: the one --start falls in
+        // begins the video, the others where they start after it.
+        const std::vector<Chapter> chapters = demo_chapters();
+        settings.start_ms = start_ms(options.start, chapters);
+        for (const Chapter& c : chapters) {
+            const int64_t at = std::max<int64_t>(0, c.start_ms - settings.start_ms);
+            if (at == 0 && !settings.chapters.empty()) settings.chapters.pop_back();
+            settings.chapters.push_back({c.name, at});
+        }
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "qor: %s\n", e.what());
+        return 1;
     }
     settings.interrupted = interrupted_by;
     interrupt_install();

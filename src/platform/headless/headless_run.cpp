@@ -123,11 +123,49 @@ struct HeadlessReport {
         if (int32_t(waiting.size()) == FRAME_HASH_LANES) hash_waiting();
     }
 
-    void presented(const uint32_t* pixels) {
+    // --start: nothing is recorded before the picture on the screen at
+    // start_units (demo clock units, presents * 1000 + slept ms * fps), or
+    // before the first picture of entry start_entry; the picture before the
+    // first one past start_units waits in `held` until it is known to be it.
+    int64_t start_units = -1;
+    int32_t start_entry = -1;
+    bool started = true;
+    struct Held {
+        int64_t seq = 0;
+        int32_t entry = -1, counter = 0;
+        std::vector<uint32_t> pixels;
+    } held;
+    int32_t first_entry = 0; // of the record
+
+    void presented(const uint32_t* pixels, int64_t units) {
         ++presents;
         // The loading picture of start-up comes before the first entry.
         const int32_t entry = presents == 1 ? -1 : scene_index;
-        if (frame_hashes) hash_line(pixels, presents, entry);
+        if (!started && start_entry >= 0 && entry >= start_entry) started = true;
+        if (!started && start_units >= 0 && units > start_units && !held.pixels.empty()) {
+            started = true;
+            take(held.pixels.data(), held.seq, held.entry, held.counter);
+        }
+        if (started) {
+            take(pixels, presents, entry, scene_counter);
+        } else if (start_units >= 0) {
+            held.pixels.assign(pixels, pixels + SCREEN_WORDS);
+            held.seq = presents;
+            held.entry = entry;
+            held.counter = scene_counter;
+        }
+    }
+
+    // A start past the end: the record is the last picture.
+    void end_of_run() {
+        if (started || held.pixels.empty()) return;
+        started = true;
+        take(held.pixels.data(), held.seq, held.entry, held.counter);
+    }
+
+    void take(const uint32_t* pixels, int64_t seq, int32_t entry, int32_t counter) {
+        if (first_entry < 0) first_entry = std::max(entry, 0);
+        if (frame_hashes) hash_line(pixels, seq, entry);
         if (entry < 0) return;
         // Every frame's hash gives the entries' last ones too.
         if (!frame_hashes) {
@@ -142,8 +180,7 @@ struct HeadlessReport {
             p.assign(pixels, pixels + SCREEN_WORDS);
         };
         if (e.frames == 1) keep(e.pictures[0]);
-        if (e.pictures[1].empty() && scene_counter >= timeline[scene_index].duration / 2)
-            keep(e.pictures[1]);
+        if (e.pictures[1].empty() && counter >= timeline[entry].duration / 2) keep(e.pictures[1]);
         keep(e.pictures[2]);
     }
 };
@@ -262,9 +299,25 @@ static int headless(const Options& o) {
     report.keep_pictures = !o.snapshots.empty();
     report.frame_hashes = o.frame_hashes.empty() ? nullptr : &hashes;
     report.work = &work;
+    if (o.start.chapter > 0) {
+        // The chapter's first entry, at this run's rate.
+        int32_t e = 0, c = -1;
+        for (; e < TIMELINE_LENGTH; ++e)
+            if ((e == 0 || chapter_name(e) != chapter_name(e - 1)) && ++c == o.start.chapter) break;
+        report.start_entry = e;
+        report.started = false;
+        report.first_entry = -1;
+    } else if (o.start.ms > 0) {
+        report.start_units = 1000 + o.start.ms * o.fps; // the loading picture at 1000
+        report.started = false;
+        report.first_entry = -1;
+    }
     HeadlessConfig config;
     config.fps = o.fps;
-    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) { report.presented(pixels); };
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+        const HeadlessRecord& r = headless_record();
+        report.presented(pixels, r.presents * 1000 + int64_t(r.slept_ms) * o.fps);
+    };
     config.interrupted = interrupt_requested;
     headless_configure(config);
     platform = &headless_platform;
@@ -278,6 +331,9 @@ static int headless(const Options& o) {
         if (!o.frame_hashes.empty()) std::fprintf(stderr, "qor: no frame hashes written\n");
         return status;
     }
+    report.end_of_run();
+    report.hash_waiting();
+    work_drain(&work);
     report.finish_entry();
     // Interrupted, the run ends as with a closed window; a report, snapshots
     // or hashes of a run that did not finish would look like a whole one, so
@@ -294,7 +350,8 @@ static int headless(const Options& o) {
         if (!part_file_commit(&hashes, &why)) return fail("--frame-hashes " + why);
     }
 
-    for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
+    // With --start, the entries from the one the record begins in.
+    for (int32_t i = std::max(report.first_entry, 0); i < TIMELINE_LENGTH; ++i) {
         const HeadlessReport::Entry& e = report.entries[size_t(i)];
         const bool setup = timeline[i].mode == TIMING_FRAMES && timeline[i].duration == 0;
         if (setup)
