@@ -157,7 +157,7 @@ test('the web page', async (t) => {
     const {page} = await open(browser, server, '?fps=fast');
     await waitForState(page, 'failed');
     assert.match(await page.$eval('#message-text', (e) => e.textContent),
-                 /--fps takes a whole number from 0, not 'fast'/);
+                 /--fps takes a whole number from 0 to 100000, not 'fast'/);
   });
 
   await t.test('shows a message when the data package cannot be downloaded', async () => {

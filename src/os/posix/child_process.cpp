@@ -101,6 +101,27 @@ void wait_a_while(ChildProcess* child, bool want_input, int timeout_ms) {
     if (child->log >= 0) read_log(child);
 }
 
+// The argument vector execve takes; the strings stay args'.
+std::vector<char*> argument_vector(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// In the child, right after fork (async-signal-safe calls only): SIGKILL
+// when `parent` dies, and a process group of its own, so that a Ctrl+C in
+// the terminal reaches only us and we decide how the child ends.
+void tie_to_parent(pid_t parent) {
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127); // it died before the request
+#else
+    (void)parent;
+#endif
+    setpgid(0, 0);
+}
+
 } // namespace
 
 bool child_program_is_path(const std::string& program) {
@@ -128,21 +149,13 @@ bool child_start(const std::vector<std::string>& args, ChildProcess* child, std:
     }
     // Room for a few frames, so the child never waits for us between two.
     fcntl(input[1], F_SETPIPE_SZ, 1 << 20);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(args);
     const pid_t parent = getpid();
 
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here to execve.
-#ifdef __linux__
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127); // we died before the request
-#endif
-        // Its own process group: a Ctrl+C in the terminal reaches only us,
-        // and we decide how the child ends.
-        setpgid(0, 0);
+        tie_to_parent(parent);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -247,17 +260,11 @@ bool child_output(const std::vector<std::string>& args, std::string* out, int* s
     if (program.empty()) return false;
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) return false;
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(args);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
-#ifdef __linux__
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-#endif
-        setpgid(0, 0);
+        tie_to_parent(parent);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(output[1], 1);

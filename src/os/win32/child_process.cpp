@@ -155,6 +155,17 @@ bool start_in_job(const std::string& program, std::string line, STARTUPINFOA* st
     return true;
 }
 
+// The child's standard input, output and error.
+STARTUPINFOA standard_handles(HANDLE input, HANDLE output, HANDLE error) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    return startup;
+}
+
 bool pipe_closed(DWORD code) {
     return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
 }
@@ -183,12 +194,7 @@ bool child_start(const std::vector<std::string>& args, ChildProcess* child, std:
         CloseHandle(theirs);
         return false;
     }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = theirs;
-    startup.hStdOutput = log;
-    startup.hStdError = log;
+    STARTUPINFOA startup = standard_handles(theirs, log, log);
     PROCESS_INFORMATION started = {};
     HANDLE job = nullptr;
     const bool ok = start_in_job(program, join_command_line(args), &startup, &started, &job);
@@ -293,12 +299,7 @@ bool child_output(const std::vector<std::string>& args, std::string* out, int* s
     const HANDLE null =
         CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     &inherited, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null;
-    startup.hStdOutput = theirs;
-    startup.hStdError = null;
+    STARTUPINFOA startup = standard_handles(null, theirs, null);
     PROCESS_INFORMATION started = {};
     HANDLE job = nullptr;
     const bool ok = start_in_job(program, join_command_line(args), &startup, &started, &job);
