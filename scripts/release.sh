@@ -18,7 +18,7 @@
 # entry (the test command's shorter check of the same settings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh help2man dpkg-dev zip lintian desktop-file-utils
+bash scripts/setup.sh help2man dpkg-dev zip unzip lintian desktop-file-utils
 source scripts/lib-archive.sh
 
 version=$(sed -n 's/^project(qor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
