@@ -5,8 +5,6 @@
 
 #if QOR_SIMD && defined(__x86_64__)
 
-#pragma GCC target("avx2")
-
 namespace qor {
 namespace avx2_vertex {
 #include "render3d/vertex_loops.inc"
