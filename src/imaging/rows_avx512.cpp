@@ -39,8 +39,27 @@ void fill_widest(uint32_t* d, uint32_t value, int32_t n) {
     avx2_rows.fill(d, value, n);
 }
 
+// The keyed copy as a store of the source under the mask of its words that
+// differ from the key: d is never read. The head up to d's line boundary and
+// the tail are one masked vector each.
+void keyed_masked(uint32_t* d, const uint32_t* s, int32_t n, uint32_t key) {
+    const __m512i k = _mm512_set1_epi32(int32_t(key));
+    const auto part = [&](int32_t at, int32_t count) {
+        const __mmask16 m = __mmask16((1u << count) - 1);
+        const __m512i v = _mm512_maskz_loadu_epi32(m, s + at);
+        _mm512_mask_storeu_epi32(d + at, _mm512_mask_cmpneq_epi32_mask(m, v, k), v);
+    };
+    int32_t i = avx512::head_words(d, n);
+    if (i > 0) part(0, i);
+    for (; i + 16 <= n; i += 16) {
+        const __m512i v = _mm512_loadu_si512(s + i);
+        _mm512_mask_storeu_epi32(d + i, _mm512_cmpneq_epi32_mask(v, k), v);
+    }
+    if (i < n) part(i, n - i);
+}
+
 void keyed_widest(uint32_t* d, const uint32_t* s, int32_t n, uint32_t key) {
-    (same_line_offset(d, s) ? avx512::keyed_vec : avx2_rows.keyed)(d, s, n, key);
+    (same_line_offset(d, s) ? keyed_masked : avx2_rows.keyed)(d, s, n, key);
 }
 
 // A glow sprite's rows (16 words) as two 256-bit vectors each: a sprite lies
