@@ -84,14 +84,41 @@ void mix_widest(uint32_t* d, const uint32_t* first, const uint32_t* second, int3
         d, first, second, n, w_second, w_first);
 }
 
+// The blur with its words 319 ahead taken from two aligned vectors: with d
+// and s at one line offset, s + i and s + i + 320 are aligned (320 words are
+// 20 lines), and words i + 319 .. i + 334 are the last of the vector at
+// i + 304 and the first 15 at i + 320, which the previous step loaded. So a
+// step loads two aligned vectors and one spanning two lines (i + 321),
+// instead of two of each.
+void blur_widest(uint32_t* d, const uint32_t* s, int32_t n) {
+    if (!same_line_offset(d, s)) {
+        avx512::blur_vec(d, s, n);
+        return;
+    }
+    const int32_t head = avx512::head_words(d, n), whole = head + (n - head) / 16 * 16;
+    avx512::blur_vec(d, s, head);
+    if (head < whole) {
+        avx512::V before = avx512::load(s + head + 304);
+        for (int32_t i = head; i < whole; i += 16) {
+            const avx512::V below = avx512::load(s + i + 320);
+            const avx512::V below_left = __builtin_shufflevector(
+                before, below, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
+            before = below;
+            avx512::store(d + i, avx512::average4_lanes(avx512::load(s + i), below_left, below,
+                                                        avx512::load(s + i + 321)));
+        }
+    }
+    avx512::blur_vec(d + whole, s + whole, n - whole);
+}
+
 } // namespace
 
 // The AVX-512 level: the fill's string store; the fade and the blur on
 // 512-bit vectors (the blur's neighbours at 319 and 321 words are off d's
 // line offset by a word whatever the form), and the add but for sprites; the
 // others on 512-bit vectors where their inputs share d's line offset.
-constexpr RowOps widest = {fill_widest,      keyed_widest,     avx512::add_vec,   add_rect_widest,
-                           avx512::fade_vec, avx512::blur_vec, blend_half_widest, mix_widest};
+constexpr RowOps widest = {fill_widest,      keyed_widest, avx512::add_vec,   add_rect_widest,
+                           avx512::fade_vec, blur_widest,  blend_half_widest, mix_widest};
 const RowOps avx512_rows = widest;
 
 } // namespace qor
