@@ -89,7 +89,9 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
                                          const EncoderInputs& inputs) {
     const Container container = container_for_path(s.output);
     const bool webm = container == Container::WebM;
-    const bool sound = !plan.soundtrack.empty() && plan.music_start >= 0;
+    const int64_t stop =
+        plan.music_stop >= 0 ? plan.music_stop : plan.last_picture + 1000; // never stopped
+    const bool sound = !plan.soundtrack.empty() && plan.music_start >= 0 && stop > plan.origin;
     const std::string fps = std::to_string(s.video_fps);
     std::vector<std::string> a = {
         s.ffmpeg,   "-hide_banner", "-nostats", "-loglevel", "error",      "-y", "-f", "rawvideo",
@@ -100,16 +102,21 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
         // The FLAC starts at the music's first sample; so does the MP3 once
         // its encoder delay is dropped (ffmpeg reads it from the LAME
         // header). Silence until the music start, cut where the demo stopped
-        // the music.
-        const int64_t stop =
-            plan.music_stop >= 0 ? plan.music_stop : plan.last_picture + 1000; // never stopped
+        // the music; a video that starts after the music did (--start)
+        // begins that far into the file instead.
+        const int64_t lead = plan.music_start - plan.origin;
+        const std::string place =
+            lead >= 0
+                ? ",adelay=delays=" + std::to_string(audio_sample(lead, plan.units_per_second)) +
+                      "S:all=1"
+                : ",atrim=start_sample=" +
+                      std::to_string(audio_sample(-lead, plan.units_per_second)) +
+                      ",asetpts=PTS-STARTPTS";
         a.insert(a.end(), {"-i", "file:" + plan.soundtrack});
-        graph +=
-            ";[" + std::to_string(next_input++) +
-            ":a]asetpts=PTS-STARTPTS,aresample=" + std::to_string(AUDIO_RATE) + ",adelay=delays=" +
-            std::to_string(audio_sample(plan.music_start - plan.origin, plan.units_per_second)) +
-            "S:all=1,atrim=end_sample=" +
-            std::to_string(audio_sample(stop - plan.origin, plan.units_per_second)) + "[a]";
+        graph += ";[" + std::to_string(next_input++) +
+                 ":a]asetpts=PTS-STARTPTS,aresample=" + std::to_string(AUDIO_RATE) + place +
+                 ",atrim=end_sample=" +
+                 std::to_string(audio_sample(stop - plan.origin, plan.units_per_second)) + "[a]";
     }
     int32_t metadata_input = -1, cover_input = -1;
     if (!inputs.metadata.empty()) {
