@@ -10,8 +10,8 @@
 // in the build folder (the demo's rows load data/ from there):
 //
 //   bash scripts/bench.sh          or   (cd build && bench/bench_frame)
-#include "shell/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -65,6 +65,17 @@ void BM_memcpy(benchmark::State& state) {
             [&] { std::memcpy(dst.data(), src.data(), size_t(FRAME_BYTES)); });
 }
 BENCHMARK(BM_memcpy);
+
+// The floor of a copy blit of w x h words: one memcpy a row, rows 320 words
+// apart, the least a rectangle that is not whole rows can do.
+void BM_memcpy_rows(benchmark::State& state, int32_t w, int32_t h) {
+    Words src = noise(1), dst(qor::SCREEN_WORDS);
+    measure(state, 2 * int64_t(w) * h * 4, [&] {
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(dst.data() + y * 320, src.data() + y * 320, size_t(w) * 4);
+    });
+}
+BENCHMARK_CAPTURE(BM_memcpy_rows, 280x94, 280, 94);
 
 // The traffic of an effect that reads two ScreenBuffers and writes a third,
 // with next to no arithmetic: what three buffers cost on this machine.
