@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,23 @@ namespace {
 
 constexpr int64_t FRAME_BYTES = qor::SCREEN_WORDS * 4; // 256000
 
-std::vector<uint32_t> noise(uint32_t seed, size_t words = qor::SCREEN_WORDS) {
-    std::vector<uint32_t> s(words);
+// Words from the start of a 64-byte cache line, as the demo allocates its
+// ScreenBuffers and textures (the 512-bit kernels run at full speed only on
+// inputs at their output's offset in a line).
+template <class T> struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <class U> LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) {
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64)));
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    bool operator==(const LineAligned&) const = default;
+};
+using Words = std::vector<uint32_t, LineAligned<uint32_t>>;
+
+Words noise(uint32_t seed, size_t words = qor::SCREEN_WORDS) {
+    Words s(words);
     for (uint32_t& w : s) w = (seed = seed * 1664525u + 1013904223u) >> 8;
     return s;
 }
@@ -44,16 +60,27 @@ template <class Body> void measure(benchmark::State& state, int64_t bytes, Body 
 // --- yardsticks
 
 void BM_memcpy(benchmark::State& state) {
-    std::vector<uint32_t> src = noise(1), dst(qor::SCREEN_WORDS);
+    Words src = noise(1), dst(qor::SCREEN_WORDS);
     measure(state, 2 * FRAME_BYTES,
             [&] { std::memcpy(dst.data(), src.data(), size_t(FRAME_BYTES)); });
 }
 BENCHMARK(BM_memcpy);
 
+// The floor of a copy blit of w x h words: one memcpy a row, rows 320 words
+// apart, the least a rectangle that is not whole rows can do.
+void BM_memcpy_rows(benchmark::State& state, int32_t w, int32_t h) {
+    Words src = noise(1), dst(qor::SCREEN_WORDS);
+    measure(state, 2 * int64_t(w) * h * 4, [&] {
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(dst.data() + y * 320, src.data() + y * 320, size_t(w) * 4);
+    });
+}
+BENCHMARK_CAPTURE(BM_memcpy_rows, 280x94, 280, 94);
+
 // The traffic of an effect that reads two ScreenBuffers and writes a third,
 // with next to no arithmetic: what three buffers cost on this machine.
 void BM_or_three_buffers(benchmark::State& state) {
-    std::vector<uint32_t> a = noise(1), b = noise(2), dst(qor::SCREEN_WORDS);
+    Words a = noise(1), b = noise(2), dst(qor::SCREEN_WORDS);
     measure(state, 3 * FRAME_BYTES, [&] {
         for (size_t i = 0; i < dst.size(); ++i) dst[i] = a[i] | b[i];
     });
@@ -85,7 +112,7 @@ BENCHMARK(BM_frame_hashes_side_by_side);
 
 // pixman on x8r8g8b8 images of the screen's layout; w x h at the top left.
 void pixman_row(benchmark::State& state, pixman_op_t op, int32_t w, int32_t h) {
-    std::vector<uint32_t> src = noise(1), dst = noise(2);
+    Words src = noise(1), dst = noise(2);
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, 320, 200, src.data(), 320 * 4);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, 320, 200, dst.data(), 320 * 4);
     const int64_t words = int64_t(w) * h;
@@ -102,22 +129,22 @@ BENCHMARK_CAPTURE(pixman_row, add_16x16, PIXMAN_OP_ADD, 16, 16);
 // --- screen operations, each at every SIMD level (register_level_rows)
 
 void BM_fill_screen(benchmark::State& state) {
-    std::vector<uint32_t> dst(qor::SCREEN_WORDS);
+    Words dst(qor::SCREEN_WORDS);
     measure(state, FRAME_BYTES, [&] { qor::fill_screen(0x48ABF8, dst.data()); });
 }
 
 void BM_copy_screen(benchmark::State& state) {
-    std::vector<uint32_t> src = noise(1), dst(qor::SCREEN_WORDS);
+    Words src = noise(1), dst(qor::SCREEN_WORDS);
     measure(state, 2 * FRAME_BYTES, [&] { qor::copy_screen(dst.data(), src.data()); });
 }
 
 void BM_fade_toward(benchmark::State& state) {
-    std::vector<uint32_t> target = noise(1), dst = noise(2);
+    Words target = noise(1), dst = noise(2);
     measure(state, 3 * FRAME_BYTES, [&] { qor::fade_toward(dst.data(), target.data()); });
 }
 
 void BM_blur_screen(benchmark::State& state) {
-    std::vector<uint32_t> a = noise(1), b = noise(2);
+    Words a = noise(1), b = noise(2);
     measure(state, 2 * FRAME_BYTES, [&] {
         qor::blur_screen(b.data(), a.data());
         std::swap(a, b);
@@ -126,7 +153,7 @@ void BM_blur_screen(benchmark::State& state) {
 
 // The offset halfway through the overlay's slide: 159 column pairs per row.
 void BM_converge_overlay(benchmark::State& state) {
-    std::vector<uint32_t> over = noise(1), src = noise(2), dst(qor::SCREEN_WORDS);
+    Words over = noise(1), src = noise(2), dst(qor::SCREEN_WORDS);
     measure(state, 3 * FRAME_BYTES, [&] {
         qor::converge_offset = 160;
         qor::converge_overlay(dst.data(), over.data(), src.data());
@@ -134,7 +161,7 @@ void BM_converge_overlay(benchmark::State& state) {
 }
 
 void BM_crossfade_screen(benchmark::State& state) {
-    std::vector<uint32_t> over = noise(1), back = noise(2), dst(qor::SCREEN_WORDS);
+    Words over = noise(1), back = noise(2), dst(qor::SCREEN_WORDS);
     measure(state, 3 * FRAME_BYTES, [&] {
         qor::crossfade_weight = 0.75f;
         qor::crossfade_screen(dst.data(), over.data(), back.data());
@@ -145,7 +172,7 @@ enum BlitKind { COPY, KEYED, ADD };
 
 // Source words equal to the key one time in four, as in the demo's pictures.
 void blit_row(benchmark::State& state, BlitKind kind, int32_t w, int32_t h) {
-    std::vector<uint32_t> src = noise(1), dst = noise(2);
+    Words src = noise(1), dst = noise(2);
     for (size_t i = 0; i < src.size(); i += 4) src[i] = qor::KEY_NEAR_BLACK;
     const int64_t words = int64_t(w) * h;
     measure(state, (kind == COPY ? 2 : 3) * words * 4, [&] {
@@ -193,7 +220,7 @@ void register_level_rows() {
 enum FillerKind { FLAT, BLEND, FLAT_Z, TEXTURED, TEXTURED_KEYED, TEXTURED_LIT };
 
 void filler_row(benchmark::State& state, FillerKind kind, int32_t size) {
-    std::vector<uint32_t> screen(qor::SCREEN_WORDS), texture = noise(3, qor::TEXTURE_WORDS);
+    Words screen(qor::SCREEN_WORDS), texture = noise(3, qor::TEXTURE_WORDS);
     std::vector<int32_t> depth(qor::SCREEN_WORDS);
     uint32_t* s = screen.data();
     int32_t* d = depth.data();
@@ -283,7 +310,7 @@ void mesh_row(benchmark::State& state, DemoMesh m, int32_t points, int32_t fill)
         return;
     }
     qor::compute_vertex_normals(mesh);
-    std::vector<uint32_t> screen(qor::SCREEN_WORDS), source = noise(3, qor::TEXTURE_WORDS);
+    Words screen(qor::SCREEN_WORDS), source = noise(3, qor::TEXTURE_WORDS);
     std::vector<int32_t> depth(qor::SCREEN_WORDS);
     float angle = 0;
     for (auto _ : state) {
@@ -450,7 +477,7 @@ FaceRun duet_faces() {
     stop_demo();
     start_demo();
     while (qor::scene_index < 13) qor::run_frame();
-    std::vector<uint32_t> scratch(qor::SCREEN_WORDS);
+    Words scratch(qor::SCREEN_WORDS);
     std::vector<int32_t> depth(qor::SCREEN_WORDS);
     for (int moment = 0; moment < 8; ++moment) {
         for (int frame = 0; frame < 100 && qor::scene_index == 13; ++frame) qor::run_frame();
@@ -497,7 +524,7 @@ void faces_row(benchmark::State& state, const FaceRun& run) {
         state.SkipWithError("run in the build folder: the demo's data/ not found");
         return;
     }
-    std::vector<uint32_t> screen(qor::SCREEN_WORDS), texture = noise(3, qor::TEXTURE_WORDS);
+    Words screen(qor::SCREEN_WORDS), texture = noise(3, qor::TEXTURE_WORDS);
     std::vector<int32_t> depth(qor::SCREEN_WORDS);
     for (auto _ : state) {
         std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);

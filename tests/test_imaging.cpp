@@ -1,3 +1,4 @@
+#include "imaging/rows.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,74 @@ TEST_F(Levels, WholeBufferOperationsAgreeWithThePlainForm) {
             },
             "converge onto its overlay " + std::to_string(s));
     }
+}
+
+// Each row kernel of every level against the plain table, called directly:
+// lengths on each side of the 4-, 8- and 16-word vectors, the output at
+// every word offset in a 64-byte line, each input at the output's offset
+// (the AVX-512 level's 512-bit path) or a word and a half line off it (its
+// AVX2 path), and d == s where a kernel allows it. The whole buffer is
+// compared, so a masked head or tail that writes past its row shows.
+TEST_F(Levels, RowKernelsAgreeWithThePlainTableAtEveryLengthAndOffset) {
+    const int32_t lengths[] = {0,  1,  3,  4,  5,  7,  8,  9,  15, 16,
+                               17, 24, 31, 32, 33, 47, 63, 64, 65, 280};
+    const int32_t input_shifts[] = {0, 1, 8, 2 * 320 + 5};
+    const struct {
+        const char* name;
+        std::function<void(const qor::RowOps&, uint32_t* d, uint32_t* s, uint32_t* o, int32_t n)>
+            run;
+    } kernels[] = {
+        {"fill", [](const qor::RowOps& r, uint32_t* d, uint32_t*, uint32_t*,
+                    int32_t n) { r.fill(d, 0xAB123456, n); }},
+        {"keyed", [](const qor::RowOps& r, uint32_t* d, uint32_t* s, uint32_t*,
+                     int32_t n) { r.keyed(d, s, n, 0x010101); }},
+        {"add", [](const qor::RowOps& r, uint32_t* d, uint32_t* s, uint32_t*,
+                   int32_t n) { r.add(d, s, n); }},
+        {"add_rect", [](const qor::RowOps& r, uint32_t* d, uint32_t* s, uint32_t*,
+                        int32_t n) { r.add_rect(d, s, n, 3); }},
+        {"fade", [](const qor::RowOps& r, uint32_t* d, uint32_t* s, uint32_t*,
+                    int32_t n) { r.fade(d, s, n); }},
+        {"blur", [](const qor::RowOps& r, uint32_t* d, uint32_t* s, uint32_t*,
+                    int32_t n) { r.blur(d, s, n); }},
+        {"blur in place", [](const qor::RowOps& r, uint32_t* d, uint32_t*, uint32_t*,
+                             int32_t n) { r.blur(d, d, n); }},
+        {"blend_half", [](const qor::RowOps& r, uint32_t* d, uint32_t* s, uint32_t* o,
+                          int32_t n) { r.blend_half(d, s, o, n); }},
+        {"blend_half in place", [](const qor::RowOps& r, uint32_t* d, uint32_t*, uint32_t* o,
+                                   int32_t n) { r.blend_half(d, d, o, n); }},
+        {"mix, 16-bit lanes", [](const qor::RowOps& r, uint32_t* d, uint32_t* s, uint32_t* o,
+                                 int32_t n) { r.mix(d, s, o, n, 192, 64); }},
+        {"mix, 32-bit lanes", [](const qor::RowOps& r, uint32_t* d, uint32_t* s, uint32_t* o,
+                                 int32_t n) { r.mix(d, s, o, n, -896, 1152); }},
+    };
+    // Three buffers from one line-aligned block, each enough for the
+    // farthest reach (add_rect's third row, 640 words down, from the largest
+    // shift).
+    constexpr size_t words = 2048;
+    std::vector<uint32_t> start(3 * words + 16);
+    uint32_t* base = start.data() + (16 - reinterpret_cast<uintptr_t>(start.data()) / 4 % 16) % 16;
+    std::copy_n(a0.begin(), words, base);
+    std::copy_n(b0.begin(), words, base + words);
+    std::copy_n(over.begin(), words, base + 2 * words);
+    const std::vector<uint32_t> initial = start;
+    for (const auto& k : kernels)
+        for (int32_t n : lengths)
+            for (int32_t od = 0; od < 16; ++od)
+                for (int32_t shift : input_shifts) {
+                    const auto run = [&](const qor::RowOps& r) {
+                        std::vector<uint32_t> m = initial;
+                        uint32_t* b = m.data() + (base - start.data());
+                        k.run(r, b + od, b + words + od + shift, b + 2 * words + od + shift, n);
+                        return m;
+                    };
+                    const std::vector<uint32_t> want = run(qor::plain_rows);
+                    for (int32_t level = 1; level <= qor::simd_supported(); ++level) {
+                        qor::simd_level = level;
+                        ASSERT_EQ(run(qor::rows()), want)
+                            << k.name << ", level " << level << ", " << n << " words at word " << od
+                            << ", inputs " << shift << " words off";
+                    }
+                }
 }
 
 // The blits as the word-by-word walk they are defined by: every pair of words

@@ -92,27 +92,12 @@ int32_t simd_supported() {
 
 int32_t simd_level = simd_supported();
 
-#if QOR_SIMD && defined(__x86_64__)
-namespace {
-// The AVX-512 level: 512-bit kernels where they pay, the fade and the blur,
-// which run about twice as fast as on AVX2; the others measured as fast or
-// slower than their AVX2 form on a ScreenBuffer (bench/bench_frame), which
-// this level keeps.
-const RowOps& widest_rows() {
-    static const RowOps ops = {avx2_rows.fill,       avx2_rows.keyed,  avx2_rows.add,
-                               avx2_rows.add_rect,   avx512_rows.fade, avx512_rows.blur,
-                               avx2_rows.blend_half, avx2_rows.mix};
-    return ops;
-}
-} // namespace
-#endif
-
 const RowOps& rows() {
     static const int32_t supported = simd_supported();
     const int32_t level = simd_level < supported ? simd_level : supported;
 #if QOR_SIMD
 #if defined(__x86_64__)
-    if (level >= SIMD_AVX512) return widest_rows();
+    if (level >= SIMD_AVX512) return avx512_rows;
     if (level >= SIMD_AVX2) return avx2_rows;
 #endif
     if (level >= SIMD_VEC128) return vec128_rows;

@@ -6,6 +6,7 @@
 #include "imaging/imaging.h"
 
 #include <cstddef>
+#include <new>
 #include <initializer_list>
 
 namespace qor {
@@ -30,12 +31,17 @@ namespace {
 constexpr std::size_t SCREEN_BYTES = std::size_t(screen_width) * screen_height * (screen_bpp / 8);
 constexpr std::size_t TEXTURE_BYTES = std::size_t(TEXTURE_WORDS) * sizeof(uint32_t); // 0x40000
 
+// Zeroed words starting a 64-byte cache line: the row kernels align their
+// stores to the buffer written, and inputs at the same offset in a line let
+// every 512-bit load be aligned too.
+constexpr std::align_val_t LINE{64};
+
 uint32_t* allocate_words(std::size_t bytes) {
-    return new uint32_t[bytes / sizeof(uint32_t)]();
+    return new (LINE) uint32_t[bytes / sizeof(uint32_t)]();
 }
 
 template <class T> void release(T*& p) {
-    delete[] p;
+    ::operator delete[](p, LINE);
     p = nullptr;
 }
 

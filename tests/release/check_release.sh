@@ -6,7 +6,7 @@
 # the Linux archive unpacked elsewhere plays headless. "Plays headless" means
 # the report's last line equals the regression record's. The video read back
 # with ffprobe: its streams, keyframes every half second, tags, cover and
-# chapters. The release kit within its limits: the nfo, file_id.diz, the
+# chapters (those of qor --chapters within the video). The release kit within its limits: the nfo, file_id.diz, the
 # screenshot and the video's description. No download carries the FLAC
 # soundtrack that only the video's sound is made from.
 #   check_release.sh DIST GOLDEN
@@ -84,6 +84,19 @@ read -r nkeys npackets step bad <<< "$keys"
 timebase=$(probe v:0 stream=time_base | sed -n 's/^time_base=1\///p')
 [ "$bad" -eq 0 ] && [ $((step * 2)) -eq "$timebase" ] && [ "$nkeys" -eq $(((npackets + 29) / 30)) ] \
   || fail "keyframes are not every 0.5 s: $nkeys keyframes in $npackets frames, step $step of 1/$timebase s, $bad off"
+# Its chapters are the program's (qor --chapters) that start within it, the
+# first at 0, and each is in the description.
+titles=$(ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of default=nw=1 "$video")
+first=$(sed -n 's/^start_time=//p' <<< "$titles" | head -1)
+[ "$first" = "0.000000" ] || fail "the video's first chapter starts at '$first' s, not 0"
+duration_ms=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video" | awk '{ print int($1 * 1000) }')
+listed=$("$work/qor-$version-linux-x86_64/qor" --chapters |
+         awk -v end="$duration_ms" '{ split($1, t, ":"); if ((t[1] * 60 + t[2]) * 1000 < end) { $1 = ""; print substr($0, 2) } }')
+[ "$(sed -n 's/^TAG:title=//p' <<< "$titles")" = "$listed" ] \
+  || fail "the video's chapters are not qor --chapters: $(sed -n 's/^TAG:title=//p' <<< "$titles" | tr '\n' ';') against $(tr '\n' ';' <<< "$listed")"
+while IFS= read -r title; do
+  grep -qF -- " $title" "$dist/qor-$version-video.txt" || fail "chapter '$title' is not in the description"
+done < <(sed -n 's/^TAG:title=//p' <<< "$titles")
 tags=$(ffprobe -v error -show_entries format_tags -of default=nw=1 "$video")
 for line in "TAG:title=qor" "TAG:artist=The qor developers" "TAG:date=[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]" \
             "TAG:comment=qor $version (commit $commit).*" "TAG:encoder=Lavf.*"; do
