@@ -91,7 +91,7 @@ BENCHMARK(BM_or_three_buffers);
 // (frame_hashes); bytes are those hashed, per frame.
 
 void BM_frame_hash(benchmark::State& state) {
-    const std::vector<uint32_t> frame = noise(3);
+    const Words frame = noise(3);
     uint64_t hash = 0;
     measure(state, FRAME_BYTES, [&] { hash ^= qor::frame_hash(frame.data()); });
     benchmark::DoNotOptimize(hash);
@@ -99,7 +99,7 @@ void BM_frame_hash(benchmark::State& state) {
 BENCHMARK(BM_frame_hash);
 
 void BM_frame_hashes_side_by_side(benchmark::State& state) {
-    std::vector<std::vector<uint32_t>> frames;
+    std::vector<Words> frames;
     std::vector<const uint32_t*> pointers;
     for (int32_t k = 0; k < qor::FRAME_HASH_LANES; ++k) frames.push_back(noise(uint32_t(10 + k)));
     for (const auto& frame : frames) pointers.push_back(frame.data());
