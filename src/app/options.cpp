@@ -1,11 +1,14 @@
 #include "app/options.h"
 
+#include "core/data_file.h"
 #include "platform/capture/child_process.h"
 #include "qor_version.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace qor {
@@ -45,15 +48,15 @@ const char* const USAGE =
     "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
     "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
     "                      320 wide\n"
-    "  --frames DIR        instead of a video, every video frame as a numbered PNG\n"
+    "  --frames DIR        as --capture and with its options, but every video frame\n"
+    "                      as a numbered PNG in DIR instead of a video\n"
     "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
     "                      picture keeps its --aspect inside it\n"
-    "  --demo-fps D        with --capture or --frames: run the demo itself at D frames\n"
-    "                      per second (default 60, the rate its music was made for)\n"
-    "  --until ENTRY       with --capture or --frames: stop after timeline entry ENTRY\n"
-    "                      (0 to 38)\n"
+    "  --demo-fps D        with --capture: run the demo itself at D frames per second\n"
+    "                      (default 60, the rate its music was made for)\n"
+    "  --until ENTRY       with --capture: stop after timeline entry ENTRY (0 to 38)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
-    "  --quiet             with --capture or --frames: no progress on standard error\n"
+    "  --quiet             with --capture: no progress on standard error\n"
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
     "                      the program's own folder if the current one has none, or the\n"
     "                      installed data of a packaged qor)\n"
@@ -148,16 +151,36 @@ const char* usage_text() {
     return USAGE;
 }
 
+std::string usage_text_without(const std::vector<std::string>& options) {
+    std::string text;
+    bool dropping = false;
+    for (size_t at = 0; at < std::strlen(USAGE);) {
+        const size_t end = std::strchr(USAGE + at, '\n') - USAGE + 1;
+        const std::string line(USAGE + at, end - at);
+        at = end;
+        // An entry is its option's line, "  --name ...", and the lines below
+        // it that start further in.
+        if (line.rfind("  --", 0) == 0) {
+            const std::string name = line.substr(2, line.find_first_of(" \n", 2) - 2);
+            dropping = std::find(options.begin(), options.end(), name) != options.end();
+        } else if (line.rfind("   ", 0) != 0) {
+            dropping = false;
+        }
+        if (!dropping) text += line;
+    }
+    return text;
+}
+
 void resolve_paths(Options* o, const std::string& base) {
     CaptureSettings& c = o->capture_settings;
     std::string* const paths[] = {&o->snapshots, &o->data_dir, &o->frame_hashes, &c.output,
                                   &c.frames_dir};
     for (std::string* path : paths)
-        if (!path->empty() && std::filesystem::path(*path).is_relative())
-            *path = (std::filesystem::path(base) / *path).string();
+        if (!path->empty() && file_path(*path).is_relative())
+            *path = (file_path(base) / file_path(*path)).string();
     // A program named without a folder is looked up on PATH.
-    if (child_program_is_path(c.ffmpeg) && std::filesystem::path(c.ffmpeg).is_relative())
-        c.ffmpeg = (std::filesystem::path(base) / c.ffmpeg).string();
+    if (child_program_is_path(c.ffmpeg) && file_path(c.ffmpeg).is_relative())
+        c.ffmpeg = (file_path(base) / file_path(c.ffmpeg)).string();
 }
 
 const char* version_text() {

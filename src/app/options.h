@@ -49,6 +49,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args);
 void resolve_paths(Options* options, const std::string& base);
 
 const char* usage_text();
+// The usage without the entries of `options` ("--snapshots", ...), for a
+// program that does not offer them.
+std::string usage_text_without(const std::vector<std::string>& options);
 const char* version_text();
 
 } // namespace qor

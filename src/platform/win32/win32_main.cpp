@@ -4,6 +4,7 @@
 // through ffmpeg.exe with --capture.
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "core/data_file.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
 #include "qor.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 bool enter_data_dir(const qor::Options& o, std::string* error) {
     std::error_code ec;
     if (!o.data_dir.empty()) {
-        fs::current_path(o.data_dir, ec);
+        fs::current_path(qor::file_path(o.data_dir), ec);
         if (ec) *error = "qor: --data-dir " + o.data_dir + ": " + ec.message() + "\n";
         return !ec;
     }
@@ -29,7 +30,7 @@ bool enter_data_dir(const qor::Options& o, std::string* error) {
     char module[MAX_PATH + 1] = "";
     const DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
     if (n > 0 && n < MAX_PATH) {
-        const fs::path folder = fs::path(module).parent_path();
+        const fs::path folder = qor::file_path(module).parent_path();
         if (fs::is_directory(folder / "data", ec)) {
             fs::current_path(folder, ec);
             if (!ec) return true;
@@ -38,6 +39,11 @@ bool enter_data_dir(const qor::Options& o, std::string* error) {
     *error = "qor: there is no data folder beside qor.exe or in the current folder; unpack the "
              "whole archive, or name the folder that holds data\\ with --data-dir\n";
     return false;
+}
+
+// What qor.exe offers: the shared options but PNG writing, which it lacks.
+std::string windows_usage() {
+    return qor::usage_text_without({"--snapshots", "--frames"});
 }
 
 void report_fatal(const char* text) {
@@ -57,13 +63,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_s
     const qor::ParsedOptions parsed = qor::parse_options(qor::split_command_line(command_line));
     switch (parsed.action) {
     case qor::OptionsAction::ShowHelp:
-        qor::show_text(qor::usage_text(), false);
+        qor::show_text(windows_usage(), false);
         return 0;
     case qor::OptionsAction::ShowVersion:
         qor::show_text(qor::version_text(), false);
         return 0;
     case qor::OptionsAction::UsageError:
-        qor::show_text("qor: " + parsed.error + "\n\n" + qor::usage_text(), true);
+        qor::show_text("qor: " + parsed.error + "\n\n" + windows_usage(), true);
         return 2;
     case qor::OptionsAction::Run:
         break;
