@@ -5,6 +5,7 @@
 // Runs in the build folder, where the generated data/ lives.
 #include "demo_timing.h"
 #include "platform/headless/snapshots.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,7 @@ TEST(Demo, SlowScreenSkipsPresentationsNotFrames) {
 TEST(Demo, StartUpLeavesTheBuffersTheFirstEntriesNeed) {
     qor::reset_program_state();
     qor::headless_configure({});
+    qor::platform = &qor::headless_platform;
     qor::demo_start(nullptr, nullptr);
     for (int i = 0; i < 64000; i += 997) {
         EXPECT_EQ(qor::screen_buffers[0][i], 0u);
@@ -180,6 +182,7 @@ TEST(Demo, DisplayModeNegotiation) {
         qor::HeadlessConfig config;
         config.accepted_modes = c.accepted;
         qor::headless_configure(config);
+        qor::platform = &qor::headless_platform;
         qor::WindowHandle w = qor::open_display(nullptr, 1);
         EXPECT_NE(w, nullptr);
         EXPECT_EQ(qor::display_scale, c.scale);
@@ -215,6 +218,7 @@ TEST(Demo, NoWindowRunsStartUpAndShutdownButNoFrame) {
 TEST(Demo, QuitMessageWaitsForTheQueueAndMessagesPostponeFrames) {
     qor::reset_program_state();
     qor::headless_configure({});
+    qor::platform = &qor::headless_platform;
     // Messages for no window are taken one per turn before any frame runs.
     for (int i = 0; i < 5; ++i) qor::headless_post({nullptr, 0x0113, 0, 0});
     qor::headless_post({nullptr, qor::MSG_QUIT, 0, 0});

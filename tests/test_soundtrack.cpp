@@ -5,6 +5,7 @@
 #include "render.h"
 #include "score.h"
 
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>

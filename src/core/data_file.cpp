@@ -15,14 +15,6 @@ std::string native_path(const char* path) {
     return p;
 }
 
-std::filesystem::path file_path(const std::string& utf8) {
-#ifdef _WIN32
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-    return std::filesystem::path(utf8);
-#endif
-}
-
 namespace {
 
 const char* kind_of(std::filesystem::file_type type) {

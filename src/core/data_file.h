@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,13 +25,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using DataFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// A file name as the program holds it, UTF-8 bytes, as a filesystem path.
-// On Windows, std::filesystem would widen each byte on its own, so "é"
-// (C3 A9) would name "Ã©"; the bytes are read as UTF-8 instead, the code
-// page that qor.exe's manifest gives its "A" calls and C run-time, and in
-// which path::string() gives the name back. On POSIX, the bytes as they are.
-std::filesystem::path file_path(const std::string& utf8);
 
 // "data\zik\east.mp3" -> "data/zik/east.mp3" on POSIX.
 std::string native_path(const char* path);

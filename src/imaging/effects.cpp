@@ -1,8 +1,8 @@
 // The closing effects and the colour helpers beneath them.
 //
-// Each effect steps one global of the finale's progress (FinaleProgress,
-// scenes/scenes.h), which starts at a fixed value and is never reset during
-// a run, so each runs through its sequence once.
+// Each effect steps its word of the closing progress (ClosingProgress,
+// imaging.h), which starts at a fixed value and is never reset during a run,
+// so each runs through its sequence once.
 #include "core/artwork.h"
 #include "core/numeric.h"
 #include "core/random.h"
@@ -10,13 +10,16 @@
 #include "imaging/imaging.h"
 #include "imaging/rows.h"
 #include "imaging/words.h"
-#include "scenes/scenes.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace qor {
+
+int32_t converge_offset = ClosingProgress{}.converge_offset;
+float crossfade_weight = ClosingProgress{}.crossfade_weight;
+int32_t close_row = ClosingProgress{}.close_row;
 
 uint32_t pack_rgb(int32_t red, int32_t green, int32_t blue) {
     return (uint32_t(red) * 256u + uint32_t(green)) * 256u + uint32_t(blue);

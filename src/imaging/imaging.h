@@ -49,8 +49,19 @@ uint32_t pack_rgb(int32_t red, int32_t green, int32_t blue);
 // Second weighted by t, first by 1 - t, both as truncated /256 weights.
 uint32_t mix_colour(uint32_t first, uint32_t second, float t);
 
-// Each closing effect steps its part of the finale's progress
-// (converge_offset, crossfade_weight, close_row: FinaleProgress, scenes.h).
+// The closing effects' progress, and its values at program start. Each
+// effect steps its own word once per call; nothing resets them during a run,
+// so each effect runs through its sequence once. The finale's scenes read
+// them (FinaleProgress, scenes/scenes.h, carries them with its own count).
+struct ClosingProgress {
+    int32_t converge_offset = 318;  // -4 per converge_overlay call, wrapping
+    float crossfade_weight = 0.75f; // +0.025 per crossfade_screen call
+    int32_t close_row = 1;          // +1 per close_screen call up to 160
+};
+extern int32_t converge_offset;
+extern float crossfade_weight;
+extern int32_t close_row;
+
 void converge_overlay(uint32_t* dst, const uint32_t* overlay, const uint32_t* src);
 void crossfade_screen(uint32_t* dst, const uint32_t* overlay, const uint32_t* background);
 void close_screen(uint32_t* dst, const uint32_t* patch_source);

@@ -1,7 +1,9 @@
+// Steps several acts share: page flips, phases, drift, the depth clear and
+// the scene mesh's reload.
 #include "assets/assets.h"
 #include "imaging/imaging.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
+#include "scenes/shared_state.h"
 
 namespace qor {
 

@@ -5,7 +5,7 @@
 #include "imaging/imaging.h"
 #include "render3d/render3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
+#include "scenes/shared_state.h"
 
 #include <cmath>
 
@@ -26,7 +26,7 @@ namespace {
 
 void fade_to_background() {
     fade_toward(screen_buffers[0], screen_buffers[2]);
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
 }
 
 void reset_animation() {
@@ -73,14 +73,14 @@ void scene_13() {
         blit_keyed(screen_buffers[0], MANGA_RIGHT_STRIP.x, MANGA_RIGHT_STRIP.y, MANGA_RIGHT_STRIP.w,
                    MANGA_RIGHT_STRIP.h, screen_buffers[4], MANGA_RIGHT_STRIP.x, MANGA_RIGHT_STRIP.y,
                    KEY_NEAR_BLACK);
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     add_to_drift(0.03);
     advance_phases();
 }
 
 void scene_14() {
     draw_duet(float(anim_counter + 8000));
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     anim_counter += 200;
     add_to_drift(0.03);
     advance_phases();
@@ -115,7 +115,7 @@ void scene_17() {
     for (int32_t& d : star_depths) d -= 70;
     if (anim_counter > 556)
         blit_keyed(screen_buffers[0], 0, 0, 320, 200, screen_buffers[4], 0, 0, KEY_NEAR_BLACK);
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     ++anim_counter;
     add_to_drift(-100);
     advance_phases();

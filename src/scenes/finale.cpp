@@ -3,31 +3,28 @@
 // The output is screen_buffers[1]; screen_buffers[0] keeps the background.
 #include "imaging/imaging.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
+#include "scenes/shared_state.h"
 
 namespace qor {
 
-int32_t converge_offset = FinaleProgress{}.converge_offset;
-float crossfade_weight = FinaleProgress{}.crossfade_weight;
-int32_t close_row = FinaleProgress{}.close_row;
 int32_t crossfade_frames = FinaleProgress{}.crossfade_frames;
 
 void scene_36() {
     converge_overlay(screen_buffers[1], screen_buffers[5], screen_buffers[0]);
-    present_screen(screen_buffers[1]);
+    scene_host.present(screen_buffers[1]);
 }
 
 // Ten cross-fade steps on the first ten frames; later frames show the last.
 void scene_37() {
     if (crossfade_frames < 10)
         crossfade_screen(screen_buffers[1], screen_buffers[5], screen_buffers[0]);
-    present_screen(screen_buffers[1]);
+    scene_host.present(screen_buffers[1]);
     ++crossfade_frames;
 }
 
 void scene_38() {
     close_screen(screen_buffers[1], screen_buffers[4]);
-    present_screen(screen_buffers[1]);
+    scene_host.present(screen_buffers[1]);
 }
 
 } // namespace qor

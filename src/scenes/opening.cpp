@@ -3,7 +3,7 @@
 #include "imaging/imaging.h"
 #include "render3d/render3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
+#include "scenes/shared_state.h"
 
 #include <cmath>
 
@@ -15,21 +15,21 @@ namespace {
 // pauses 400 - 20 * counter ms.
 void strobe_pause() {
     ++anim_counter;
-    if (anim_counter < 10) platform->sleep_ms(uint32_t(400 - 20 * anim_counter));
+    if (anim_counter < 10) scene_host.pause_ms(uint32_t(400 - 20 * anim_counter));
 }
 
 } // namespace
 
 void scene_00() {
     fade_toward(screen_buffers[page], screen_buffers[2]);
-    present_screen(screen_buffers[page]);
+    scene_host.present(screen_buffers[page]);
 }
 
 void scene_01() {
     copy_screen(screen_buffers[page], screen_buffers[2]);
     if (anim_counter == 2 || anim_counter == 6 || anim_counter == 8)
         blit_keyed(screen_buffers[page], 0, 0, 320, 200, screen_buffers[3], 0, 0, KEY_NEAR_BLACK);
-    present_screen(screen_buffers[page]);
+    scene_host.present(screen_buffers[page]);
     flip_pages();
     strobe_pause();
 }
@@ -38,7 +38,7 @@ void scene_02() {
     fill_screen(0, screen_buffers[1]);
     blit_keyed(screen_buffers[1], 0, 0, 320, 200, screen_buffers[3], 0, 0, KEY_MAGENTA);
     fade_toward(screen_buffers[0], screen_buffers[1]);
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     strobe_pause();
 }
 
@@ -55,7 +55,7 @@ void scene_03() {
 
 void scene_04() {
     fade_toward(screen_buffers[0], screen_buffers[5]);
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
 }
 
 void scene_05() {
@@ -68,14 +68,14 @@ void scene_05() {
                 float(std::sin(b) * std::cos(a) * 500 - 3800 / d),
                 float(std::sin(-b) * std::sin(c) * 500 - 2000 / d), float(3000 - d),
                 float(std::cos(a) / 1.5 + 3.141592), float(std::cos(b) / 2), 0.0f);
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     add_to_drift(0.03);
     advance_phases();
 }
 
 void scene_06() {
     fade_toward(screen_buffers[0], screen_buffers[4]);
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
 }
 
 } // namespace qor

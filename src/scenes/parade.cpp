@@ -8,7 +8,7 @@
 #include "imaging/imaging.h"
 #include "render3d/render3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
+#include "scenes/shared_state.h"
 
 namespace qor {
 
@@ -27,7 +27,7 @@ void draw_sprite_cloud() {
 }
 
 void finish_parade_frame() {
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     ++anim_counter;
     if (anim_counter % 4 == 0) {
         title_jitter_x = int32_t(rand_next() % 5);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/artwork.h"
+#include "imaging/imaging.h"
 
 #include <cstdint>
 
@@ -88,18 +89,15 @@ void scene_34();
 void scene_35();
 
 // --- finale.cpp: entries 36-38
-// The finale's progress, and its values at program start. The closing
-// effects (imaging/effects.cpp) step the first three, once per call; nothing
-// resets them during a run, so each effect runs through its sequence once.
+// The finale's progress, and its values at program start: the closing
+// effects' own words (ClosingProgress, imaging/imaging.h, which steps them)
+// and the count of cross-fade frames, which scene_37 keeps.
 struct FinaleProgress {
-    int32_t converge_offset = 318;  // -4 per converge_overlay call
-    float crossfade_weight = 0.75f; // +0.025 per crossfade_screen call
-    int32_t close_row = 1;          // +1 per close_screen call up to 160
-    int32_t crossfade_frames = 0;   // frames of the cross-fade entry so far
+    int32_t converge_offset = ClosingProgress{}.converge_offset;
+    float crossfade_weight = ClosingProgress{}.crossfade_weight;
+    int32_t close_row = ClosingProgress{}.close_row;
+    int32_t crossfade_frames = 0; // frames of the cross-fade entry so far
 };
-extern int32_t converge_offset;
-extern float crossfade_weight;
-extern int32_t close_row;
 extern int32_t crossfade_frames;
 void scene_36();
 void scene_37();

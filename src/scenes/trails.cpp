@@ -7,7 +7,7 @@
 #include "imaging/imaging.h"
 #include "render3d/render3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
+#include "scenes/shared_state.h"
 
 #include <cmath>
 
@@ -70,7 +70,7 @@ void scene_08() {
     blur_screen(trail_now(), trail_before());
     draw_dots();
     compose_trails();
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     flip_pages();
     advance_phases();
 }
@@ -80,7 +80,7 @@ void scene_09() {
     draw_dots();
     compose_trails();
     draw_indicator_row();
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     flip_pages();
     ++anim_counter;
     advance_phases();
@@ -89,7 +89,7 @@ void scene_09() {
 void scene_10() {
     blur_screen(trail_now(), trail_before());
     compose_trails();
-    present_screen(screen_buffers[0]);
+    scene_host.present(screen_buffers[0]);
     flip_pages();
     advance_phases();
 }

@@ -1,4 +1,5 @@
-// The message loop and frame presentation.
+// The message loop, frame presentation, and the timeline's frames run with
+// the clock read after each.
 #include "core/numeric.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
@@ -35,6 +36,25 @@ void present_screen(const uint32_t* screen) {
     const int32_t height = trunc_to_int32(double(screen_height) * display_scale);
     platform->stretch_to_surface(window_dc, width, height, screen_width, screen_height, screen,
                                  &bitmap_info);
+}
+
+namespace {
+void pause_ms(uint32_t milliseconds) {
+    platform->sleep_ms(milliseconds);
+}
+} // namespace
+
+const SceneHost scene_host = {present_screen, pause_ms};
+
+uint32_t read_clock_ms() {
+    ClockReading now = {};
+    platform->read_clock(&now);
+    return uint32_t(now.seconds) * 1000u + now.milliseconds;
+}
+
+void run_frame() {
+    if (!draw_timeline_frame()) demo_finish();
+    count_timeline_frame(read_clock_ms());
 }
 
 } // namespace qor

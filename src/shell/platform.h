@@ -1,6 +1,6 @@
-// The platform interface: every operation the shell and the scenes need from
-// the system, as one table of plain functions. A platform (headless, SDL)
-// fills a Platform table; the engine never calls a system library itself.
+// The platform interface: every operation the shell needs from the system,
+// as one table of plain functions. A platform (headless, SDL, ...) fills a
+// Platform table; the engine never calls a system library itself.
 //
 // The records are the shell's own: a display-mode request, the description
 // of a presented bitmap, and a window message.
@@ -51,6 +51,10 @@ struct DisplayModeRequest {
 };
 constexpr int32_t DISPLAY_CHANGE_OK = 0;
 
+// show_window's state for a window shown as it was made (not minimised or
+// maximised); the programs that start the shell themselves pass it.
+constexpr int32_t SHOW_NORMAL = 1;
+
 // Borderless pop-up window that clips its siblings and children.
 constexpr uint32_t WINDOW_STYLE_POPUP = 0x86000000;
 
@@ -81,47 +85,89 @@ constexpr int32_t PLAYER_OPEN_FILE = 7;
 constexpr int32_t PLAYER_PLAY = 3;
 constexpr int32_t PLAYER_STOP = 5;
 
+// The shared defaults, for operations a platform does not need: no icon,
+// window classes accepted, every display mode refused (the way back always
+// works), no window, a window that is its own surface, an empty message
+// queue, messages left untranslated and undispatched (0), no quit message,
+// nothing shown, no pause, a clock standing at 0, no player (a null handle
+// that ignores every message).
+namespace platform_defaults {
+IconHandle standard_icon();
+bool register_window_class(const WindowClass* window_class);
+int32_t change_display_mode(const DisplayModeRequest* request, uint32_t flags);
+WindowHandle create_window(uint32_t ex_style, const char* class_name, const char* title,
+                           uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
+                           void* instance);
+void hide_cursor();
+void show_window(WindowHandle window, int32_t show_state);
+DeviceContext window_surface(WindowHandle window);
+bool take_message(WindowMessage* message);
+void translate_message(const WindowMessage* message);
+intptr_t dispatch_message(const WindowMessage* message);
+intptr_t default_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam,
+                             intptr_t lparam);
+void post_quit(int32_t exit_code);
+void stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t dst_height,
+                        int32_t src_width, int32_t src_height, const uint32_t* pixels,
+                        const BitmapInfo* info);
+void sleep_ms(uint32_t milliseconds);
+void read_clock(ClockReading* now);
+void player_new(MusicPlayer* player, void* instance);
+void control_message_send(MusicPlayer player, int32_t message, const char* argument);
+void player_delete(MusicPlayer player);
+} // namespace platform_defaults
+
+// A platform fills its table by name (designated initializers); what it
+// leaves out keeps the shared default above.
 struct Platform {
     // Window class, display mode and window.
-    IconHandle (*standard_icon)();
-    bool (*register_window_class)(const WindowClass* window_class); // false on failure
+    IconHandle (*standard_icon)() = platform_defaults::standard_icon;
+    // false on failure
+    bool (*register_window_class)(const WindowClass* window_class) =
+        platform_defaults::register_window_class;
     // request null: back to the desktop's own mode. Returns DISPLAY_CHANGE_OK
     // when the full-screen mode is in force.
-    int32_t (*change_display_mode)(const DisplayModeRequest* request, uint32_t flags);
+    int32_t (*change_display_mode)(const DisplayModeRequest* request,
+                                   uint32_t flags) = platform_defaults::change_display_mode;
     WindowHandle (*create_window)(uint32_t ex_style, const char* class_name, const char* title,
                                   uint32_t style, int32_t x, int32_t y, int32_t width,
-                                  int32_t height, void* instance);
-    void (*hide_cursor)();
-    void (*show_window)(WindowHandle window, int32_t show_state);
-    DeviceContext (*window_surface)(WindowHandle window);
+                                  int32_t height,
+                                  void* instance) = platform_defaults::create_window;
+    void (*hide_cursor)() = platform_defaults::hide_cursor;
+    void (*show_window)(WindowHandle window, int32_t show_state) = platform_defaults::show_window;
+    DeviceContext (*window_surface)(WindowHandle window) = platform_defaults::window_surface;
 
     // Messages. take_message never waits: false when the queue is empty.
-    bool (*take_message)(WindowMessage* message);
-    void (*translate_message)(const WindowMessage* message);
-    intptr_t (*dispatch_message)(const WindowMessage* message);
+    bool (*take_message)(WindowMessage* message) = platform_defaults::take_message;
+    void (*translate_message)(const WindowMessage* message) = platform_defaults::translate_message;
+    intptr_t (*dispatch_message)(const WindowMessage* message) =
+        platform_defaults::dispatch_message;
     intptr_t (*default_window_proc)(WindowHandle window, uint32_t message, uintptr_t wparam,
-                                    intptr_t lparam);
-    void (*post_quit)(int32_t exit_code);
+                                    intptr_t lparam) = platform_defaults::default_window_proc;
+    void (*post_quit)(int32_t exit_code) = platform_defaults::post_quit;
 
     // Presentation: the src_width x src_height words of pixels, laid out as
     // info says, shown stretched to dst_width x dst_height at the top-left
     // corner of the surface.
     void (*stretch_to_surface)(DeviceContext surface, int32_t dst_width, int32_t dst_height,
                                int32_t src_width, int32_t src_height, const uint32_t* pixels,
-                               const BitmapInfo* info);
+                               const BitmapInfo* info) = platform_defaults::stretch_to_surface;
 
     // Time.
-    void (*sleep_ms)(uint32_t milliseconds);
-    void (*read_clock)(ClockReading* now);
+    void (*sleep_ms)(uint32_t milliseconds) = platform_defaults::sleep_ms;
+    void (*read_clock)(ClockReading* now) = platform_defaults::read_clock;
 
     // The music player. Results are never looked at; argument is the path of
     // PLAYER_OPEN_FILE and null for the other messages.
-    void (*player_new)(MusicPlayer* player, void* instance);
-    void (*control_message_send)(MusicPlayer player, int32_t message, const char* argument);
-    void (*player_delete)(MusicPlayer player);
+    void (*player_new)(MusicPlayer* player, void* instance) = platform_defaults::player_new;
+    void (*control_message_send)(MusicPlayer player, int32_t message,
+                                 const char* argument) = platform_defaults::control_message_send;
+    void (*player_delete)(MusicPlayer player) = platform_defaults::player_delete;
 };
 
-// The platform in use; by default the headless one.
+// The platform in use; the headless null driver (shell/headless.h) until a
+// program picks another, so a program that links only the engine runs the
+// demo on its virtual clock.
 extern const Platform* platform;
 
 } // namespace qor

@@ -1,10 +1,11 @@
 // The application shell: display mode and window, the message loop, frame
-// presentation, start-up and shutdown, and the state every scene shares.
+// presentation, the timeline's clock, start-up and shutdown.
 #pragma once
 
 #include "core/random.h"
 #include "core/types.h"
 #include "scenes/scenes.h"
+#include "scenes/shared_state.h"
 #include "shell/platform.h"
 #include "timeline/timeline.h"
 
@@ -27,6 +28,11 @@ intptr_t window_proc(WindowHandle window, uint32_t message, uintptr_t wparam, in
 // --- main_loop.cpp
 int32_t WinMain(void* instance, void* prev_instance, const char* command_line, int32_t show_state);
 void present_screen(const uint32_t* screen);
+// One clock stamp from the platform clock, wrapping in 32 bits.
+uint32_t read_clock_ms();
+// Draws one frame of the timeline and counts it with the clock read after
+// it; past the last entry it ends the program (demo_finish).
+void run_frame();
 
 // Thrown to end the process with an exit code; the program's entry point
 // catches it, so shutdown unwinds normally on every platform.
@@ -35,32 +41,10 @@ struct ProcessExit {
 };
 [[noreturn]] void end_process(int32_t code);
 
-// --- demo.cpp: start-up, shutdown and the shared state
+// --- demo.cpp: start-up and shutdown
 extern BitmapInfo bitmap_info;
 extern DeviceContext window_dc;
 extern MusicPlayer music_player;
-
-extern uint32_t* screen_buffers[6]; // ScreenBuffers; [0] is the composition buffer
-extern int32_t* depth_buffer;       // 320 x 200 signed 16.16 depths
-extern uint32_t* scene_texture;     // TextureMap of the scene's meshes
-extern uint32_t* chrome_texture;    // TextureMap, loaded once
-extern Mesh scene_mesh;
-extern Mesh second_mesh;
-
-// Animation state kept from one timeline entry to the next, and its values at
-// program start.
-struct AnimationState {
-    int32_t page = 0;
-    int32_t other_page = 1;
-    int32_t anim_counter = 1;
-    float phase_a = 0.0f, phase_b = 0.0f, phase_c = 0.0f;
-    float drift = 1.0f;
-};
-extern int32_t page;       // 0 or 1: buffer of a pair drawn this frame
-extern int32_t other_page; // always 1 - page at frame boundaries
-extern int32_t anim_counter;
-extern float phase_a, phase_b, phase_c; // radians
-extern float drift;
 
 constexpr const char* SOUNDTRACK_PATH = "data\\zik\\east.mp3";
 

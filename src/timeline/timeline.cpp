@@ -1,7 +1,6 @@
 #include "timeline/timeline.h"
 
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 
 namespace qor {
 
@@ -55,19 +54,17 @@ uint32_t clock_ms = TimelinePosition{}.clock_ms;
 uint32_t clock_prev_ms = TimelinePosition{}.clock_prev_ms;
 int32_t frame_ms = TimelinePosition{}.frame_ms;
 
-uint32_t read_clock_ms() {
-    ClockReading now = {};
-    platform->read_clock(&now);
-    return uint32_t(now.seconds) * 1000u + now.milliseconds;
+bool draw_timeline_frame() {
+    if (uint32_t(scene_index) >= uint32_t(TIMELINE_LENGTH)) return false;
+    timeline[scene_index].handler();
+    return true;
 }
 
-void run_frame() {
-    if (uint32_t(scene_index) >= uint32_t(TIMELINE_LENGTH)) demo_finish();
-    timeline[scene_index].handler();
-
-    clock_ms = read_clock_ms();
+void count_timeline_frame(uint32_t now_ms) {
+    clock_ms = now_ms;
     frame_ms = int32_t(clock_ms - clock_prev_ms);
     clock_prev_ms = clock_ms;
+    if (uint32_t(scene_index) >= uint32_t(TIMELINE_LENGTH)) return;
 
     const SceneEntry& entry = timeline[scene_index];
     const int32_t step = TimingMode(entry.mode) == TimingMode::Milliseconds ? frame_ms : 1;

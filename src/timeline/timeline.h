@@ -1,5 +1,7 @@
 // The timeline: 39 entries, each a scene handler with a timing mode and a
-// duration, and run_frame, which draws one frame of the current entry.
+// duration, and the two steps of a frame: drawing the current entry's frame,
+// then counting it with the clock stamp the shell reads after it (the
+// shell's run_frame does both).
 #pragma once
 
 #include <cstdint>
@@ -37,10 +39,13 @@ extern uint32_t clock_ms;      // latest clock stamp: seconds * 1000 + milliseco
 extern uint32_t clock_prev_ms; // the stamp before it
 extern int32_t frame_ms;       // clock_ms - clock_prev_ms: the frame just finished
 
-// One clock stamp from the platform clock, wrapping in 32 bits.
-uint32_t read_clock_ms();
-
-// Draws one frame; past the last entry it ends the program (demo_finish).
-void run_frame();
+// Runs the current entry's handler, which draws and presents one frame;
+// false, running nothing, once the last entry is over.
+bool draw_timeline_frame();
+// Counts the frame just drawn; now_ms is the clock stamp read after it
+// (seconds * 1000 + milliseconds, wrapping). It becomes clock_ms, frame_ms
+// is the difference to the stamp before, and the entry's counter advances by
+// one frame or by frame_ms; past its duration the next entry begins.
+void count_timeline_frame(uint32_t now_ms);
 
 } // namespace qor

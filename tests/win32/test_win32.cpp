@@ -6,17 +6,18 @@
 // for the capture, a real child process (the stand-in fake_ffmpeg.exe) fed
 // through the pipe, the output file's temporary name and final move, and the
 // console's Ctrl+C raising the interrupt.
-#include "app/interrupt.h"
 #include "app/options.h"
-#include "core/data_file.h"
 #include "core/numeric.h"
-#include "platform/capture/child_process.h"
-#include "platform/capture/output_file.h"
+#include "os/child_process.h"
+#include "os/file_path.h"
+#include "os/interrupt.h"
+#include "os/output_file.h"
+#include "os/win32/command_line.h"
 #include "platform/common/picture_layout.h"
 #include "platform/common/picture_scale.h"
-#include "platform/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,9 @@ namespace {
 using qor::Aspect;
 using qor::PlayerSettings;
 using qor::ScaleFilter;
+using qor::SHOW_NORMAL;
 using qor::Size;
 
-constexpr int32_t SHOW_NORMAL = 1;
 constexpr const char* TITLE = "QOR 1.0";
 
 // --- Command-line words
@@ -273,12 +274,23 @@ TEST(Win32Paths, UTF8NamesBecomeTheirWideNamesAndComeBack) {
 // wrapped in a proportional font: the text window fits the work area and
 // shows the text whole in a fixed-pitch font.
 TEST(Win32Text, TheHelpWindowFitsTheWorkAreaInAFixedPitchFont) {
-    const std::string text = qor::usage_text_without({"--snapshots", "--frames"});
+    const std::string text = qor::usage_without(qor::usage_text(), {"--snapshots"});
     std::thread shown([&] { qor::text_window(text); });
+    // Whatever fails below, the window is closed and the thread joined.
+    struct Join {
+        std::thread* thread;
+        HWND window = nullptr;
+        ~Join() {
+            if (window && IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+            thread->join();
+        }
+    } join{&shown};
+    // Shown once its text and button are in it.
     HWND window = nullptr;
-    for (int i = 0; i < 500 && !window; ++i) {
+    for (int i = 0; i < 500 && !(window && IsWindowVisible(window)); ++i) {
         window = FindWindowA("qor text", TITLE);
-        if (!window) Sleep(10);
+        join.window = window;
+        if (!window || !IsWindowVisible(window)) Sleep(10);
     }
     ASSERT_NE(window, nullptr);
     RECT r, work;
@@ -306,7 +318,7 @@ TEST(Win32Text, TheHelpWindowFitsTheWorkAreaInAFixedPitchFont) {
     EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "a proportional font";
     // Escape closes it, as OK does, also with the text focused.
     PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 1);
-    shown.join();
+    for (int i = 0; i < 500 && IsWindow(window); ++i) Sleep(10);
     EXPECT_FALSE(IsWindow(window));
 }
 

@@ -5,8 +5,8 @@
 #include "platform/capture/capture.h"
 
 #include "core/data_file.h"
-#include "platform/headless/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,8 +14,6 @@
 namespace qor {
 
 namespace {
-
-constexpr int32_t SHOW_NORMAL = 1;
 
 struct ClockedRun {
     const CaptureSettings* settings = nullptr;

@@ -4,9 +4,9 @@
 // it. Every failure removes the temporary file and names its cause.
 #include "platform/capture/capture.h"
 
-#include "core/data_file.h"
-#include "platform/capture/child_process.h"
-#include "platform/capture/output_file.h"
+#include "os/child_process.h"
+#include "os/file_path.h"
+#include "os/output_file.h"
 #include "platform/capture/progress.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
@@ -61,11 +61,11 @@ int fail(const std::string& why) {
 }
 
 void warn_demo_rate(const CaptureSettings& s) {
-    if (s.demo_fps != 60)
+    if (s.demo_fps != DEMO_FPS)
         std::fprintf(stderr,
-                     "qor: warning: the demo runs at %d frames per second, not the 60 its music "
+                     "qor: warning: the demo runs at %d frames per second, not the %d its music "
                      "was made for, so its pictures drift from the music\n",
-                     s.demo_fps);
+                     s.demo_fps, DEMO_FPS);
 }
 
 // How sending the frames ended: complete, or why not.

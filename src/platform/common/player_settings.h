@@ -4,6 +4,8 @@
 // platform.
 #pragma once
 
+#include "shell/frame_pacer.h"
+
 #include <cstdint>
 
 namespace qor {
@@ -16,7 +18,7 @@ struct PlayerSettings {
     int32_t window_scale = 0; // whole-number scale of the window; 0: the largest that fits
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
-    int32_t fps = 60; // frame slots per second; 0: unthrottled
+    int32_t fps = DEMO_FPS; // frame slots per second; 0: unthrottled
 };
 
 } // namespace qor

@@ -1,9 +1,11 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include "app/driver.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_music.h"
 #include "platform/sdl/sdl_video.h"
+#include "qor.h"
 
 #include <SDL.h>
 
@@ -78,6 +80,19 @@ void sdl_platform_close() {
     events_reset();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_Quit();
+}
+
+int sdl_play(const Options& options) {
+    std::string error;
+    const Platform* sdl = sdl_platform_open(options.player, &error);
+    if (!sdl) {
+        std::fputs(no_display_message(error, options).c_str(), stderr);
+        return 1;
+    }
+    platform = sdl;
+    const int32_t status = run_program(nullptr, SHOW_NORMAL);
+    sdl_platform_close();
+    return status;
 }
 
 } // namespace qor

@@ -2,6 +2,7 @@
 // soundtrack through SDL2_mixer.
 #pragma once
 
+#include "app/options.h"
 #include "platform/common/player_settings.h"
 #include "shell/platform.h"
 
@@ -14,5 +15,10 @@ namespace qor {
 // reason in *error when there is no display to play on.
 const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* error);
 void sdl_platform_close();
+
+// The demo played on SDL with the options' settings, from opening the
+// platform to closing it; the exit status (1 with a message on standard
+// error when there is no display).
+int sdl_play(const Options& options);
 
 } // namespace qor

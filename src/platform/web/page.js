@@ -114,7 +114,9 @@ const qorPage = (() => {
   // The last picture onto the screen canvas: as it is when the canvas is the
   // picture's size, else through the frame canvas, scaled by a whole number.
   function drawFrame() {
-    if (!image) return;
+    // None yet, or the memory grew since (its old buffer is detached): the
+    // next presentation draws.
+    if (!image || image.data.buffer.byteLength === 0) return;
     if (!sharp) {
       screenContext.putImageData(image, 0, 0);
       return;

@@ -2,20 +2,20 @@
 // page's query string into the words of a command line (?fps=30&aspect=16:10
 // gives --fps 30 --aspect 16:10; a flag that is on, ?help, gives --help) and
 // runs main() once the data package is in the virtual file system (data/ at
-// its root, the working directory). The page takes its own few parameters
-// and refuses every other option of qor, which a page cannot honour; how the
-// run ended goes back to the page, which shows the end card, or the error
-// that stopped it.
-#include "app/options.h"
+// its root, the working directory). The page's own option, --virtual-fps N,
+// is this file's; of the shared command line it takes the few options a
+// page can honour and refuses the rest (capture, window, scale, ...) as
+// unknown parameters. How the run ended goes back to the page, which shows
+// the end card, or the error that stopped it.
+#include "app/driver.h"
 #include "platform/web/web_platform.h"
 #include "qor.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,8 +23,6 @@ EM_JS(void, qor_page_finished, (int32_t status), { qorPage.finished(status); });
 EM_JS(void, qor_page_show_text, (const char* text), { qorPage.showText(UTF8ToString(text)); });
 
 namespace {
-
-constexpr int32_t SHOW_NORMAL = 1;
 
 const char* const WEB_HELP =
     "QOR 1.0 in a web page\n"
@@ -53,83 +51,101 @@ const char* const WEB_HELP =
     "A flag (autoplay, frame-hashes, help, version) is on when named or\n"
     "=1, =yes, =true, =on, and off with =0, =no, =false, =off.\n";
 
-// The options of qor that the page honours: these take a value, the flags
-// below none. Every other one (capture, window, until, ...) is refused.
-const char* const PAGE_VALUES[] = {"--fps", "--aspect", "--filter"};
+// The options a page honours: these take a value, the flags none.
+const char* const PAGE_VALUES[] = {"--fps", "--aspect", "--filter", "--virtual-fps"};
 const char* const PAGE_FLAGS[] = {"--help", "--version"};
-
-struct WebCommandLine {
-    qor::ParsedOptions parsed;
-    qor::WebSettings settings;
-};
 
 bool one_of(const std::string& word, const auto& names) {
     return std::find(std::begin(names), std::end(names), word) != std::end(names);
 }
 
-WebCommandLine usage_error(const std::string& error) {
-    WebCommandLine c;
-    c.parsed.action = qor::OptionsAction::UsageError;
-    c.parsed.error = error;
-    return c;
+// "" when the page takes every word, else the first it does not: the
+// message, one line without "qor: ". *help: one of them asks for the help.
+std::string refuse_words(const std::vector<std::string>& words, bool* help) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (one_of(words[i], PAGE_FLAGS)) {
+            *help = *help || words[i] == "--help";
+            continue;
+        }
+        if (!one_of(words[i], PAGE_VALUES)) {
+            const std::string name = words[i].rfind("--", 0) == 0 ? words[i].substr(2) : words[i];
+            return "unknown parameter '" + name +
+                   "': the page does not have it (?help lists what it takes)";
+        }
+        ++i; // its value, which the shared parser checks
+    }
+    return "";
 }
 
-// Takes out --virtual-fps N, refuses what a page cannot do, and hands the
-// rest to the shared parser.
-WebCommandLine parse_web_command_line(const std::vector<std::string>& words) {
-    WebCommandLine c;
-    std::vector<std::string> shared;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (one_of(word, PAGE_FLAGS)) {
-            shared.push_back(word);
-            continue;
-        }
-        const bool virtual_fps = word == "--virtual-fps";
-        if (!virtual_fps && !one_of(word, PAGE_VALUES)) {
-            const std::string name = word.rfind("--", 0) == 0 ? word.substr(2) : word;
-            return usage_error("unknown parameter '" + name +
-                               "': the page does not have it (?help lists what it takes)");
-        }
-        const std::string value = i + 1 < words.size() ? words[++i] : "";
-        if (!virtual_fps) {
-            shared.push_back(word);
-            shared.push_back(value);
-            continue;
-        }
-        char* end = nullptr;
-        errno = 0;
-        const long n = std::strtol(value.c_str(), &end, 10);
-        if (errno || value.empty() || *end || n < 1 || n > 100000)
-            return usage_error("virtual-fps takes a whole number from 1, not '" + value + "'");
-        c.settings.virtual_fps = int32_t(n);
+// The page's settings from the shared options and the page's own words
+// (--virtual-fps N): "" or what is wrong.
+std::string web_settings(const std::vector<std::string>& words, const qor::Options& o,
+                         qor::WebSettings* settings) {
+    if (o.headless || !o.snapshots.empty() || !o.data_dir.empty())
+        return "headless, snapshots and data-dir are for the command line, not the page";
+    settings->player = o.player;
+    for (size_t i = 0; i + 1 < words.size(); i += 2) {
+        std::string error;
+        if (!qor::parse_count("virtual-fps", words[i + 1], 1, &settings->virtual_fps, &error))
+            return error;
     }
-    c.parsed = qor::parse_options(shared);
-    c.settings.player = c.parsed.options.player;
-    return c;
+    return "";
+}
+
+std::string check_web_options(const std::vector<std::string>& words, const qor::Options& o) {
+    qor::WebSettings settings;
+    return web_settings(words, o, &settings);
+}
+
+const qor::OptionGroup web_options = {
+    {"--virtual-fps"},
+    {},
+    "  --virtual-fps N     the headless run's virtual clock at N frames per second; in\n"
+    "                      the page every option is a query parameter (?virtual-fps=60,\n"
+    "                      ?fps=30&aspect=16:10), fps=0 shows one frame per animation\n"
+    "                      frame of the display and ?autoplay starts without a click\n",
+    check_web_options,
+};
+
+bool text_shown = false; // help or version: the page shows it and no end card
+
+bool show_text(const std::string& text, bool error) {
+    if (error) {
+        std::fputs(text.c_str(), stderr);
+        return true;
+    }
+    qor_page_show_text(text.c_str());
+    text_shown = true;
+    return true;
+}
+
+int play(const qor::Options& o) {
+    qor::WebSettings settings;
+    web_settings(o.group_words, o, &settings);
+    qor::platform = qor::web_platform_open(settings);
+    return qor::run_program(nullptr, qor::SHOW_NORMAL);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const WebCommandLine c =
-        parse_web_command_line(std::vector<std::string>(argv + 1, argv + argc));
-    switch (c.parsed.action) {
-    case qor::OptionsAction::ShowHelp:
-        qor_page_show_text(WEB_HELP);
-        return 0;
-    case qor::OptionsAction::ShowVersion:
-        qor_page_show_text(qor::version_text());
-        return 0;
-    case qor::OptionsAction::UsageError:
-        std::fprintf(stderr, "qor: %s\n", c.parsed.error.c_str());
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    bool help = false;
+    if (const std::string why = refuse_words(words, &help); !why.empty()) {
+        std::fprintf(stderr, "qor: %s\n", why.c_str());
         qor_page_finished(2);
         return 2;
-    case qor::OptionsAction::Run:
-        break;
     }
-    qor::platform = qor::web_platform_open(c.settings);
-    const int32_t status = qor::run_program(nullptr, SHOW_NORMAL);
-    qor_page_finished(status);
+    if (help) {
+        qor_page_show_text(WEB_HELP);
+        return 0;
+    }
+    qor::Host host;
+    host.show_text = show_text;
+    host.usage_after_errors = false;
+    host.group = &web_options;
+    host.play = play;
+    const int status = qor::run_command_line(host, words);
+    if (!text_shown) qor_page_finished(status);
     return status;
 }

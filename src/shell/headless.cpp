@@ -1,8 +1,8 @@
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 
 #include "core/data_file.h"
 #include "core/types.h"
-#include "platform/common/frame_pacer.h"
+#include "shell/frame_pacer.h"
 
 #include <cstdio>
 #include <deque>
@@ -159,9 +159,6 @@ const Platform headless_platform = {
     control_message_send, player_delete,
 };
 
-// Until a program picks another, everything runs on the null driver.
-const Platform* platform = &headless_platform;
-
 void headless_configure(const HeadlessConfig& c) {
     config = c;
     record = HeadlessRecord{};
@@ -178,20 +175,6 @@ const HeadlessRecord& headless_record() {
 
 void headless_post(const WindowMessage& message) {
     queue.push_back(message);
-}
-
-} // namespace qor
-
-namespace qor {
-
-uint64_t frame_hash(const uint32_t* pixels) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (int32_t i = 0; i < SCREEN_WORDS; ++i)
-        for (int shift = 0; shift < 32; shift += 8) {
-            h ^= (pixels[i] >> shift) & 0xFFu;
-            h *= 0x100000001B3ull;
-        }
-    return h;
 }
 
 } // namespace qor

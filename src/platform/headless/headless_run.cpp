@@ -3,11 +3,11 @@
 // presented frame, one line "SEQ ENTRY HASH" each: SEQ counts presentations
 // from 1 (the loading picture, ENTRY -1), HASH is frame_hash in 16 lowercase
 // hex digits.
-#include "app/headless_run.h"
+#include "platform/headless/headless_run.h"
 
-#include "app/interrupt.h"
-
-#include "platform/headless/headless.h"
+#include "app/driver.h"
+#include "os/interrupt.h"
+#include "shell/headless.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 
@@ -26,8 +26,6 @@ namespace qor {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int32_t SHOW_NORMAL = 1;
 
 // Frame counts and last-frame hashes per timeline entry, the pictures of each
 // entry's first frame, the frame halfway through its duration and its last
@@ -85,20 +83,6 @@ const char* interrupted_by() {
 
 } // namespace
 
-int run_capture_command(const Options& o) {
-    CaptureSettings settings = o.capture_settings;
-    settings.interrupted = interrupted_by;
-    interrupt_install();
-    return run_capture(settings);
-}
-
-int finish_standard_output(int status) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(errno ? errno : EIO));
-    return 1;
-}
-
 int run_headless(const Options& o) {
     // The snapshot folder is made before the run, so that one that cannot be
     // made is said at once and not after minutes of frames.
@@ -146,8 +130,7 @@ int run_headless(const Options& o) {
     // Interrupted, the run ends as with a closed window; snapshots of a run
     // that did not finish would be a partial set, so none are written.
     if (interrupt_requested() && report.keep_pictures) {
-        std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n",
-                     interrupted_by());
+        std::fprintf(stderr, "qor: interrupted by %s; no snapshots written\n", interrupted_by());
         return 1;
     }
     // The list of frame hashes of an interrupted run stops short of the end.

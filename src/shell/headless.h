@@ -1,4 +1,5 @@
-// The headless platform: the null driver that tests and capture stand on.
+// The headless platform: the engine's null driver, which tests and capture
+// stand on and which `platform` starts out as.
 //
 // A window that exists only in memory, a scriptable message queue, a virtual
 // clock and a recording music player. The clock is the players' frame pacer
@@ -10,6 +11,7 @@
 // does; the frames computed stay the same.
 #pragma once
 
+#include "shell/frame_pacer.h"
 #include "shell/platform.h"
 
 #include <cstdint>
@@ -20,7 +22,7 @@
 namespace qor {
 
 struct HeadlessConfig {
-    int32_t fps = 60;
+    int32_t fps = DEMO_FPS;
     uint64_t clock_start_ms = 0;
     uint32_t accepted_modes = 0x3F; // bit i: display attempt i is accepted
     bool refuse_window_class = false;
@@ -59,12 +61,5 @@ void headless_configure(const HeadlessConfig& config);
 const HeadlessRecord& headless_record();
 // Queues a message for the loop, as the system would.
 void headless_post(const WindowMessage& message);
-
-} // namespace qor
-
-namespace qor {
-
-// FNV-1a 64 over the 64000 words of a ScreenBuffer, as little-endian bytes.
-uint64_t frame_hash(const uint32_t* pixels);
 
 } // namespace qor
