@@ -46,7 +46,9 @@ stage=build-windows/package
 name=qor-$version-windows-x64
 rm -rf "$stage"
 mkdir -p "$stage/$name"
-# Stripped: a third of the size. The symbols go apart, linked by name.
+# Stripped: half the size. The symbols go apart, linked by name. objcopy
+# stamps the PE header with SOURCE_DATE_EPOCH (lib-archive.sh), so the
+# result is the same from every build of the commit.
 objcopy=x86_64-w64-mingw32-objcopy
 $objcopy --only-keep-debug build-windows/qor.exe build-windows/qor.exe.debug
 $objcopy --strip-debug --strip-unneeded --add-gnu-debuglink=build-windows/qor.exe.debug \
