@@ -60,8 +60,6 @@ bool sdl_take_message(WindowMessage* message) {
     return true;
 }
 
-void sdl_translate_message(const WindowMessage*) {}
-
 intptr_t sdl_dispatch_message(const WindowMessage* m) {
     const WindowProc procedure = video_window_procedure();
     if (!m->window || m->window != video_handle() || !procedure) return 0;

@@ -348,7 +348,7 @@ void win32_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t 
     // is due is shown.
     const int64_t due = frame_due_microseconds();
     if (due < 0 || !surface || surface != reinterpret_cast<DeviceContext>(video.dc) ||
-        video.destroyed || src_width < 1 || src_height < 1 || !pixels || !info)
+        video.destroyed || !pixels || !bitmap_is_screen_words(info, src_width, src_height))
         return;
     const size_t words = size_t(src_width) * size_t(src_height);
     video.source.assign(pixels, pixels + words);
