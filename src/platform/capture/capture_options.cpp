@@ -31,7 +31,8 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
         *asked = true;
         c->output = v;
         if (container_for_path(v) == Container::Unknown)
-            *error = "--capture writes .mp4, .mkv or .webm files, not '" + v + "'";
+            *error =
+                "--capture writes .mp4, .mkv or .webm videos or a .png picture, not '" + v + "'";
     } else if (arg == "--frames") {
         *asked = true;
         c->frames_dir = v;
@@ -42,6 +43,13 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
     } else if (arg == "--until") {
         if (parse_count(arg, v, 0, &c->until, error) && c->until > 38)
             *error = "--until takes a timeline entry from 0 to 38, not '" + v + "'";
+    } else if (arg == "--crf") {
+        // 0 would be lossless, which the High profile does not carry.
+        if (parse_count(arg, v, 1, &c->crf, error) && c->crf > 51)
+            *error = "--crf takes a rate factor from 1 to 51, not '" + v + "'";
+    } else if (arg == "--at") {
+        int32_t frame = 0;
+        if (parse_count(arg, v, 0, &frame, error)) c->at = frame;
     } else if (arg == "--ffmpeg") {
         c->ffmpeg = v;
     } else if (arg == "--quiet") {
@@ -61,13 +69,14 @@ const char* interrupted_by() {
 } // namespace
 
 const OptionGroup capture_options = {
-    {"--capture", "--frames", "--size", "--demo-fps", "--until", "--ffmpeg"},
+    {"--capture", "--frames", "--size", "--demo-fps", "--until", "--crf", "--at", "--ffmpeg"},
     {"--quiet"},
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
     "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
     "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
     "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
-    "                      320 wide\n"
+    "                      320 wide; FILE.png instead writes one frame of that video\n"
+    "                      (--at), scaled as the player shows it\n"
     "  --frames DIR        as --capture and with its options, but every video frame\n"
     "                      as a numbered PNG in DIR instead of a video\n"
     "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
@@ -75,6 +84,10 @@ const OptionGroup capture_options = {
     "  --demo-fps D        with --capture: run the demo itself at D frames per second\n"
     "                      (default 60, the rate its music was made for)\n"
     "  --until ENTRY       with --capture: stop after timeline entry ENTRY (0 to 38)\n"
+    "  --crf N             with --capture: the encoder's constant rate factor, 1 to 51\n"
+    "                      (default 18; lower is better and larger)\n"
+    "  --at FRAME          with --capture FILE.png: the video frame it shows, counted\n"
+    "                      from 0 at --fps (default: frame 1500 at 60 fps, 25 s in)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
     "  --quiet             with --capture: no progress on standard error\n",
     check_capture_options,
@@ -97,11 +110,13 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     if (!asked) {
         const bool capture_only = c.size.w > 0 || c.demo_fps != defaults.demo_fps ||
                                   c.until != defaults.until || c.ffmpeg != defaults.ffmpeg ||
-                                  c.quiet;
-        return capture_only ? "--size, --demo-fps, --until, --ffmpeg and --quiet go with "
-                              "--capture or --frames"
+                                  c.quiet || c.crf != defaults.crf || c.at != defaults.at;
+        return capture_only ? "--size, --demo-fps, --until, --crf, --at, --ffmpeg and --quiet go "
+                              "with --capture or --frames"
                             : "";
     }
+    if (c.at >= 0 && container_for_path(c.output) != Container::Png)
+        return "--at goes with --capture of a .png picture";
     if (!c.output.empty() && !c.frames_dir.empty())
         return "--capture and --frames exclude each other";
     if (o.headless) return "--headless and --capture or --frames exclude each other";
