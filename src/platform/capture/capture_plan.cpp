@@ -5,8 +5,8 @@
 #include "platform/capture/capture.h"
 
 #include "core/data_file.h"
-#include "shell/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <algorithm>
 #include <filesystem>

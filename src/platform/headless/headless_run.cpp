@@ -7,9 +7,9 @@
 
 #include "app/driver.h"
 #include "os/interrupt.h"
-#include "shell/headless.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <cerrno>
 #include <cinttypes>
