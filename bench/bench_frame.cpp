@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -520,6 +521,118 @@ void whole_demo(benchmark::State& state, bool hash_frames) {
     benchmark::DoNotOptimize(hash);
     state.SetItemsProcessed(frames);
 }
+
+// --- the demo state and seeking, on the demo clock
+
+qor::Platform demo_clock_table = qor::headless_platform;
+std::vector<uint32_t> clock_picture(qor::SCREEN_WORDS);
+void clock_present(qor::DeviceContext, int32_t, int32_t, int32_t, int32_t, const uint32_t* pixels,
+                   const qor::BitmapInfo*) {
+    ++qor::demo_clock.presents;
+    clock_picture.assign(pixels, pixels + qor::SCREEN_WORDS);
+}
+
+// The demo started on the demo clock, as the players run it; false without data.
+bool start_on_demo_clock() {
+    stop_demo();
+    demo_clock_table.stretch_to_surface = clock_present;
+    demo_clock_table.sleep_ms = qor::demo_clock_sleep;
+    demo_clock_table.read_clock = qor::demo_clock_read;
+    qor::reset_program_state();
+    qor::demo_clock = {};
+    qor::headless_configure({});
+    qor::platform = &demo_clock_table;
+    try {
+        qor::demo_start(qor::open_display(nullptr, 1), nullptr);
+    } catch (...) {
+        qor::platform = &qor::headless_platform;
+        return false;
+    }
+    demo_running = true;
+    return true;
+}
+
+void run_to_picture(int64_t presents) {
+    while (qor::demo_clock.presents < presents) qor::run_frame();
+}
+
+// Saving and restoring in the duet (entry 13), where the composition buffer
+// and the depth buffer change every frame: the state saved one frame before
+// shares the other buffers. Label: the bytes a state copies there.
+void state_row(benchmark::State& state, bool restore) {
+    if (!start_on_demo_clock()) {
+        state.SkipWithError("run in the build folder: the demo's data/ not found");
+        return;
+    }
+    while (qor::scene_index < 13 || qor::scene_counter < 5000) qor::run_frame();
+    const qor::SavedState before = qor::save_demo_state(nullptr, nullptr);
+    run_to_picture(qor::demo_clock.presents + 1);
+    qor::SavedState saved = qor::save_demo_state(&before, nullptr);
+    for (auto _ : state) {
+        if (restore)
+            qor::restore_demo_state(saved);
+        else
+            saved = qor::save_demo_state(&before, nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(saved.own_bytes) + " bytes/state");
+    stop_demo();
+    qor::platform = &qor::headless_platform;
+}
+BENCHMARK_CAPTURE(state_row, save_duet, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(state_row, restore_duet, true)->Unit(benchmark::kMicrosecond);
+
+// The tape of the whole demo, as a player records it at start-up. Label:
+// its states and their bytes.
+void BM_record_tape(benchmark::State& state) {
+    if (!start_on_demo_clock()) {
+        state.SkipWithError("run in the build folder: the demo's data/ not found");
+        return;
+    }
+    const std::vector<uint32_t> loading = clock_picture;
+    qor::DemoTape tape;
+    for (auto _ : state) tape = qor::record_tape({loading.data(), 1000, -1});
+    state.SetLabel(std::to_string(tape.states.size()) + " states " + std::to_string(tape.bytes) +
+                   " bytes " + std::to_string(tape.bytes / tape.states.size()) + " bytes/state");
+    stop_demo();
+    qor::platform = &qor::headless_platform;
+}
+BENCHMARK(BM_record_tape)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The slowest seek on the tape: to the picture just before each state, the
+// longest run on from the state before; the worst of them, timed once each,
+// is the row's target.
+void BM_seek_worst(benchmark::State& state) {
+    if (!start_on_demo_clock()) {
+        state.SkipWithError("run in the build folder: the demo's data/ not found");
+        return;
+    }
+    const std::vector<uint32_t> loading = clock_picture;
+    const qor::DemoTape tape = qor::record_tape({loading.data(), 1000, -1});
+    int64_t worst = 0, worst_ns = -1;
+    for (size_t i = 1; i <= tape.states.size(); ++i) {
+        const int64_t p = i < tape.states.size()
+                              ? tape.states[i].clock.presents - 2
+                              : tape.first_picture + int64_t(tape.picture_units.size()) - 1;
+        qor::seek_to_picture(tape, tape.first_picture);
+        const auto t0 = std::chrono::steady_clock::now();
+        qor::seek_to_picture(tape, p);
+        const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now() - t0)
+                               .count();
+        if (ns > worst_ns) worst = p, worst_ns = ns;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        qor::seek_to_picture(tape, tape.first_picture); // from the other end
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(qor::seek_to_picture(tape, worst));
+    }
+    state.SetLabel("to picture " + std::to_string(worst));
+    stop_demo();
+    qor::platform = &qor::headless_platform;
+}
+BENCHMARK(BM_seek_worst)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

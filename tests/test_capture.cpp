@@ -455,6 +455,60 @@ TEST(Capture, FramesWritesThePredictedPictures) {
     fs::remove_all(dir);
 }
 
+// The video's chapters, read back with ffprobe: the demo's (qor --chapters)
+// from the one --start falls in, at their times in the video.
+TEST(Capture, ChaptersReadBackWithFfprobe) {
+    const fs::path dir = scratch("chapters");
+    const fs::path video = dir / "part.mkv";
+    const Ran ran = run_qor({"--capture", video.string(), "--start", "parade: object 7", "--aspect",
+                             "16:10", "--size", "64x40", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    const std::string list = command_output(std::string(QOR_EXE) + " --chapters");
+    const std::string probed =
+        command_output("ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of "
+                       "csv=p=0 '" +
+                       video.string() + "'");
+    // 1:47.187 parade: object 7, 1:49.204 parade: object 8, 1:52.220 finale.
+    const auto start_of = [&](const std::string& name) {
+        const size_t at = list.find(" " + name + "\n");
+        const std::string t = list.substr(list.rfind('\n', at) + 1, at - list.rfind('\n', at) - 1);
+        return std::stoi(t.substr(0, t.find(':'))) * 60000 +
+               std::stoi(t.substr(t.find(':') + 1, 2)) * 1000 +
+               std::stoi(t.substr(t.find('.') + 1));
+    };
+    const int object7 = start_of("parade: object 7");
+    char want[256];
+    std::snprintf(
+        want, sizeof want, "0.000000,parade: object 7\n%.6f,parade: object 8\n%.6f,finale\n",
+        (start_of("parade: object 8") - object7) / 1000.0, (start_of("finale") - object7) / 1000.0);
+    EXPECT_EQ(probed, want);
+    fs::remove_all(dir);
+}
+
+// --start 2.5 at 24 fps begins exactly at video frame 60 of the whole
+// capture (2.5 s = 60 / 24): every later PNG is that one's, and a start past
+// the end says so.
+TEST(Capture, StartBeginsAtThatFrameOfTheWholeCapture) {
+    const fs::path dir = scratch("start");
+    const Ran whole =
+        run_qor({"--frames", (dir / "whole").string(), "--until", "2", "--fps", "24", "--quiet"});
+    ASSERT_EQ(whole.status, 0) << whole.log;
+    const Ran part = run_qor({"--frames", (dir / "part").string(), "--until", "2", "--fps", "24",
+                              "--start", "2.5", "--quiet"});
+    ASSERT_EQ(part.status, 0) << part.log;
+    const std::vector<std::string> all = names_in(dir / "whole"), from = names_in(dir / "part");
+    ASSERT_EQ(from.size() + 60, all.size());
+    for (size_t j = 0; j < from.size(); ++j)
+        ASSERT_EQ(qor::frame_hash(read_png(dir / "part" / from[j]).data()),
+                  qor::frame_hash(read_png(dir / "whole" / all[j + 60]).data()))
+            << from[j];
+    const Ran past =
+        run_qor({"--frames", (dir / "past").string(), "--until", "2", "--start", "150", "--quiet"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.log.find("past the demo's end"), std::string::npos) << past.log;
+    fs::remove_all(dir);
+}
+
 // The same commit gives the same bytes: two captures of one video, each
 // with its tags and cover, and two of one picture.
 TEST(Capture, CapturingTwiceGivesTheSameBytes) {

@@ -2,7 +2,9 @@
 // every executable.
 #include "app/driver.h"
 
+#include "core/data_file.h"
 #include "os/file_path.h"
+#include "shell/seek.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -79,6 +81,16 @@ int run_command_line(const Host& host, const std::vector<std::string>& args) {
         host.show_text(error, true);
         return 1;
     }
+    if (o.list_chapters) {
+        std::string list;
+        try {
+            list = chapter_list_text(demo_chapters());
+        } catch (const DataError& e) {
+            host.show_text(std::string("qor: ") + e.what() + "\n", true);
+            return 1;
+        }
+        return host.show_text(list, false) ? 0 : 1;
+    }
     if (host.run_group && !o.group_words.empty()) return host.run_group(o);
     if (!o.headless) return host.play(o);
     if (host.headless) return host.headless(o);
@@ -92,9 +104,13 @@ std::string no_display_message(const std::string& why, const Options& o) {
 }
 
 int finish_standard_output(int status) {
+    // A text longer than the stream's buffer failed in the write before:
+    // its errno is the cause.
+    const int earlier = std::ferror(stdout) ? errno : 0;
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    const int cause = errno ? errno : earlier ? earlier : EIO;
+    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(cause));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "qor_version.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,12 @@ const char* const USAGE_HEAD =
     "usage: qor [options]\n"
     "\n"
     "Plays the demo full screen with its music; it ends by itself, or when its\n"
-    "window is closed (Escape, Alt+F4, the window manager, Ctrl+C). Alt+Enter\n"
-    "switches between full screen and a window.\n"
+    "window is closed (Escape, Alt+F4, the window manager, Ctrl+C).\n"
+    "\n"
+    "Keys: Space pause/resume; Left/Right 5 s back/forward; Page Up/Page Down\n"
+    "previous/next chapter; Home restart; End the last chapter; 0-9 to 0%-90%;\n"
+    "',' '.' one frame back/forward while paused; Alt+Enter or F full screen or\n"
+    "window; H or F1 the key list; Escape ends the demo.\n"
     "\n"
     "  --window            play in a window instead of full screen\n"
     "  --scale N           window scale, a whole number (default, and at most: the\n"
@@ -32,10 +37,21 @@ const char* const USAGE_HEAD =
     "  --filter nearest|sharp|linear\n"
     "                      scaling filter (default: nearest where the scale is whole,\n"
     "                      otherwise sharp)\n"
-    "  --fps N             frames per second (default 60), held to the clock so that\n"
-    "                      the pictures stay with the music; a screen too slow for\n"
-    "                      them all shows fewer. 0 draws as fast as the machine\n"
-    "                      allows, and the pictures then run ahead of the music\n"
+    "  --fps N             pictures per second on the screen (default 60); the demo\n"
+    "                      runs on its own clock at 60 and each presentation shows\n"
+    "                      the latest of its frames due, so every rate stays with the\n"
+    "                      music. 0 presents every frame of the demo as it is drawn\n"
+    "  --demo-fps D        the demo's own clock: D frames per second (default 60, the\n"
+    "                      rate its music was made for; other rates leave the music)\n"
+    "  --start WHEN        start at WHEN: seconds (63.5), M:SS.mmm, or a chapter's\n"
+    "                      number or name as --chapters lists them ('parade' is the\n"
+    "                      first whose name begins so); also with --headless, whose\n"
+    "                      record then begins at that frame, --capture and --frames\n"
+    "  --loop              start again after the end, with the music, until Escape\n"
+    "  --av-offset MS      show the pictures MS ms later (negative: earlier) than the\n"
+    "                      sound, besides the sound device's own delay (-1000 to 1000)\n"
+    "  --no-overlay        no time and chapter over the picture after a key\n"
+    "  --chapters          print the chapters, one 'M:SS.mmm name' a line\n"
     "  --headless          run without a display on a virtual clock at --fps frames per\n"
     "                      second (1 to 1000); prints each timeline entry's frame count\n"
     "                      and the hash of its last frame\n"
@@ -51,7 +67,90 @@ const char* const USAGE_TAIL =
     "  --help              this text\n"
     "  --version           the version\n";
 
+// "63.5", "63", "1:03.5": ms, or -1 when text is no time.
+int64_t parse_time_ms(const std::string& text) {
+    int64_t minutes = 0;
+    std::string rest = text;
+    if (const size_t colon = text.find(':'); colon != std::string::npos) {
+        const std::string m = text.substr(0, colon);
+        rest = text.substr(colon + 1);
+        if (m.empty() || m.size() > 4 || m.find_first_not_of("0123456789") != std::string::npos ||
+            rest.size() < 2 || rest.find('.') == 1 || rest.find(':') != std::string::npos)
+            return -1;
+        minutes = std::stoll(m);
+    }
+    const size_t dot = rest.find('.');
+    const std::string whole = rest.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : rest.substr(dot + 1);
+    const auto digits = [](const std::string& d) {
+        return d.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (whole.empty() || whole.size() > 6 || !digits(whole) || !digits(fraction) ||
+        (dot != std::string::npos && fraction.empty()))
+        return -1;
+    const int64_t seconds = std::stoll(whole);
+    if (minutes > 0 && seconds > 59) return -1;
+    int64_t ms = 0, scale = 100;
+    for (size_t i = 0; i < fraction.size() && i < 3; ++i, scale /= 10)
+        ms += (fraction[i] - '0') * scale;
+    if (fraction.size() > 3 && fraction[3] >= '5') ++ms; // to the nearest ms
+    return (minutes * 60 + seconds) * 1000 + ms;
+}
+
+std::string lower(std::string s) {
+    for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// --start: a whole number that is a chapter's number is the chapter; other
+// numbers are times; anything else a chapter's name, whole or its
+// beginning (case aside).
+bool parse_start(const std::string& text, StartPoint* out, std::string* error) {
+    const std::vector<Chapter> chapters = chapters_from({});
+    *out = {};
+    const bool whole = !text.empty() && text.size() < 4 &&
+                       text.find_first_not_of("0123456789") == std::string::npos;
+    if (whole) {
+        const int n = std::stoi(text);
+        if (n >= 1 && size_t(n) <= chapters.size()) {
+            out->chapter = n - 1;
+            return true;
+        }
+    }
+    if ((out->ms = parse_time_ms(text)) >= 0) return true;
+    const std::string want = lower(text);
+    for (int pass = 0; pass < 2 && !want.empty(); ++pass)
+        for (size_t i = 0; i < chapters.size(); ++i) {
+            const std::string name = lower(chapters[i].name);
+            if (pass == 0 ? name == want : name.compare(0, want.size(), want) == 0) {
+                out->chapter = int32_t(i);
+                return true;
+            }
+        }
+    *error = "--start takes seconds (63.5), M:SS.mmm, or a chapter's number (1 to " +
+             std::to_string(chapters.size()) + ") or name as qor --chapters lists them, not '" +
+             text + "'";
+    return false;
+}
+
 } // namespace
+
+int64_t start_ms(const StartPoint& start, const std::vector<Chapter>& chapters) {
+    if (start.chapter >= 0 && size_t(start.chapter) < chapters.size())
+        return chapters[size_t(start.chapter)].start_ms;
+    return start.ms > 0 ? start.ms : 0;
+}
+
+std::string chapter_list_text(const std::vector<Chapter>& chapters) {
+    std::string text;
+    for (const Chapter& c : chapters) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%d:%02d.%03d %s\n", int(c.start_ms / 60000),
+                      int(c.start_ms / 1000 % 60), int(c.start_ms % 1000), c.name.c_str());
+        text += line;
+    }
+    return text;
+}
 
 bool parse_count(const std::string& option, const std::string& text, int32_t lowest, int32_t* out,
                  std::string* error) {
@@ -130,7 +229,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const OptionGr
         const bool group_alone = group && in(group->without_value);
         const bool takes_value = arg == "--fps" || arg == "--snapshots" || arg == "--data-dir" ||
                                  arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
-                                 arg == "--filter" || group_with_value;
+                                 arg == "--filter" || arg == "--demo-fps" || arg == "--start" ||
+                                 arg == "--av-offset" || group_with_value;
         if (takes_value && !value()) return fail(arg + " needs a value");
         if (group_with_value || group_alone) {
             o.group_words.push_back(arg);
@@ -147,6 +247,23 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const OptionGr
             o.headless = true;
         } else if (arg == "--fps") {
             if (!parse_count(arg, v, 0, &o.fps, &r.error)) return fail(r.error);
+        } else if (arg == "--demo-fps") {
+            if (!parse_count(arg, v, 1, &o.demo_fps, &r.error)) return fail(r.error);
+        } else if (arg == "--start") {
+            if (!parse_start(v, &o.start, &r.error)) return fail(r.error);
+        } else if (arg == "--av-offset") {
+            char* end = nullptr;
+            errno = 0;
+            const long ms = std::strtol(v.c_str(), &end, 10);
+            if (errno || end == v.c_str() || *end || ms < -1000 || ms > 1000)
+                return fail("--av-offset takes ms from -1000 to 1000, not '" + v + "'");
+            o.av_offset_ms = int32_t(ms);
+        } else if (arg == "--loop") {
+            o.loop = true;
+        } else if (arg == "--no-overlay") {
+            o.player.overlay = false;
+        } else if (arg == "--chapters") {
+            o.list_chapters = true;
         } else if (arg == "--snapshots") {
             o.snapshots = v;
         } else if (arg == "--frame-hashes") {
@@ -184,7 +301,13 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const OptionGr
                     ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
     if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
+    if ((o.loop || o.av_offset_ms) && (o.headless || !o.group_words.empty()))
+        return fail("--loop and --av-offset go with playing");
+    if (o.demo_fps != DEMO_FPS && o.headless)
+        return fail("--demo-fps goes with playing, --capture or --frames; --headless runs at "
+                    "--fps");
     o.player.fps = o.fps;
+    o.player.demo_fps = o.demo_fps;
     if (group)
         if (const std::string why = group->check(o.group_words, o); !why.empty()) return fail(why);
     return r;

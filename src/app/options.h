@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/common/player_settings.h"
+#include "timeline/timeline.h"
 
 #include <cstdint>
 #include <string>
@@ -28,12 +29,24 @@ struct OptionGroup {
     std::string (*check)(const std::vector<std::string>& words, const Options& options);
 };
 
+// --start: where the demo starts, a time or a chapter.
+struct StartPoint {
+    int64_t ms = -1;      // >= 0: this many ms after the loading picture appears
+    int32_t chapter = -1; // >= 0: the start of this chapter (0-based, as --chapters lists them)
+    bool set() const { return ms >= 0 || chapter >= 0; }
+};
+
 struct Options {
     bool headless = false;
-    int32_t fps = DEMO_FPS;
-    std::string snapshots;    // with headless: folder for PNGs of each entry
-    std::string frame_hashes; // with headless: file for the hash of every presented frame
-    std::string data_dir;     // folder that holds data/; empty: found as the program says
+    int32_t fps = DEMO_FPS;      // the pictures' rate: presentations, or the headless clock
+    int32_t demo_fps = DEMO_FPS; // the demo's own clock when playing or capturing
+    StartPoint start;
+    bool loop = false;          // playing: start again after the end
+    int32_t av_offset_ms = 0;   // playing: pictures later (negative: earlier) than the sound
+    bool list_chapters = false; // print the chapters, one 'M:SS.mmm name' a line
+    std::string snapshots;      // with headless: folder for PNGs of each entry
+    std::string frame_hashes;   // with headless: file for the hash of every presented frame
+    std::string data_dir;       // folder that holds data/; empty: found as the program says
     PlayerSettings player;
     // The OptionGroup's words, each option followed by its value if it takes
     // one, in the order typed.
@@ -70,6 +83,12 @@ void resolve_paths(Options* options, const std::string& base);
 // `path` made absolute against options.base_dir, if it is relative and the
 // base is known.
 std::string resolved_path(const Options& options, const std::string& path);
+
+// The time --start names, in ms after the loading picture, given the
+// demo's chapters (demo_chapters()).
+int64_t start_ms(const StartPoint& start, const std::vector<Chapter>& chapters);
+// "M:SS.mmm name\n" per chapter.
+std::string chapter_list_text(const std::vector<Chapter>& chapters);
 
 // A whole number from lowest to 100000 as the value of `option`; false with
 // *error set otherwise.

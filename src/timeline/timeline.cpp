@@ -46,7 +46,47 @@ const SceneEntry timeline[TIMELINE_LENGTH] = {
     {scene_37, TIMING_MILLISECONDS, 4000}, // cross-fade
     {scene_38, TIMING_MILLISECONDS, 2000}, // black rows close in
 };
+
+const char* const timeline_names[TIMELINE_LENGTH] = {
+    "opening / fade in",          "opening / strobe",         "opening / title",
+    "opening / set-up",           "opening / fade to the sky", "opening / the logo",
+    "opening / fade to the panel", "trails / set-up",         "trails / dots",
+    "trails / indicator row",     "trails / blur away",       "duet / set-up",
+    "duet / fade in",             "duet",                     "duet / recedes",
+    "star flight / set-up",       "star flight / fade in",    "star flight",
+    "parade: object 1 / set-up",  "parade: object 1 / fade in", "parade: object 1",
+    "parade: object 2 / set-up",  "parade: object 2",         "parade: object 3 / set-up",
+    "parade: object 3",           "parade: object 4 / set-up", "parade: object 4",
+    "parade: object 5 / set-up",  "parade: object 5",         "parade: object 6 / set-up",
+    "parade: object 6",           "parade: object 7 / set-up", "parade: object 7",
+    "parade: object 8 / set-up",  "parade: object 8",         "finale / set-up",
+    "finale / converge",          "finale / cross-fade",      "finale / close",
+};
 // clang-format on
+
+std::string chapter_name(int32_t e) {
+    if (uint32_t(e) >= uint32_t(TIMELINE_LENGTH)) return "";
+    const std::string name = timeline_names[e];
+    return name.substr(0, name.find(" / "));
+}
+
+std::vector<Chapter> chapters_from(const std::vector<int64_t>& entry_start_ms) {
+    std::vector<Chapter> chapters;
+    bool pending = false; // a new chapter waits for its first picture
+    for (int32_t e = 0; e < TIMELINE_LENGTH; ++e) {
+        const std::string name = chapter_name(e);
+        if (e == 0 || name != chapter_name(e - 1)) {
+            chapters.push_back({name, 0});
+            pending = true;
+        }
+        const int64_t start = size_t(e) < entry_start_ms.size() ? entry_start_ms[size_t(e)] : -1;
+        if (pending && start >= 0) {
+            chapters.back().start_ms = chapters.size() == 1 ? 0 : start;
+            pending = false;
+        }
+    }
+    return chapters;
+}
 
 int32_t scene_index = TimelinePosition{}.scene_index;
 int32_t scene_counter = TimelinePosition{}.scene_counter;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qor {
 
@@ -25,6 +27,25 @@ struct SceneEntry {
 
 constexpr int32_t TIMELINE_LENGTH = 39;
 extern const SceneEntry timeline[TIMELINE_LENGTH];
+
+// What each entry is, for chapters, logs and tests: "CHAPTER / PART", or
+// just "CHAPTER" (e.g. "parade: object 3"). The chapter is the text before
+// " / "; consecutive entries of one chapter name it once.
+extern const char* const timeline_names[TIMELINE_LENGTH];
+
+// A chapter of the demo: its name and when its first picture appears, in
+// ms after the loading picture (the video's time), rounded up so that a
+// seek to start_ms shows that picture; the first chapter starts at 0.
+struct Chapter {
+    std::string name;
+    int64_t start_ms;
+};
+// The chapter of entry `e` ("" outside the timeline).
+std::string chapter_name(int32_t e);
+// The chapters, from the names and entry_start_ms[e], when entry e's first
+// picture appears (ms as above; -1 for an entry that shows none, whose
+// chapter then starts with the next entry that shows one).
+std::vector<Chapter> chapters_from(const std::vector<int64_t>& entry_start_ms);
 
 // Where the timeline stands, and its values at program start.
 struct TimelinePosition {

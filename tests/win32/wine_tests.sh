@@ -96,7 +96,7 @@ qor_path=$(realpath "$qor")
 # 3.
 wine "$qor" --help 2>"$logs/help.log" | tr -d '\r' >"$logs/help.txt" || fail "--help failed"
 grep -q -- '--window' "$logs/help.txt" || fail "--help printed no usage"
-if grep -qE -- '--snapshots|--frames' "$logs/help.txt"; then
+if grep -qE -- '^  --(snapshots|frames) ' "$logs/help.txt"; then
   fail "--help offers --snapshots or --frames, which qor.exe refuses"
 fi
 # 3b. Without a console (start gives none) the usage shows in a window.

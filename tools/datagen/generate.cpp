@@ -20,6 +20,7 @@ DataSet generate() {
     const Picture fond_4 = parade.front().picture;
     add(std::move(parade));
     add(paint_finale(fond_4));
+    add(paint_overlay_font());
     set.meshes = build_meshes();
     return set;
 }

@@ -26,9 +26,9 @@ namespace qor {
 
 enum class Container { Unknown, Mp4, Matroska, WebM, Png };
 
-// The picture on screen at this frame of the 60 fps video (3 s into entry 5,
+// The picture on screen at this frame of the 60 fps video (27.5 s in,
 // the title over the sunset) is the video's cover, in COVER_SIZE.
-constexpr int64_t COVER_FRAME = 1500;
+constexpr int64_t COVER_FRAME = 1650;
 constexpr Size COVER_SIZE = {640, 480};
 
 // By the file's extension, case-insensitive: .mp4 (H.264 + AAC), .mkv
@@ -53,8 +53,11 @@ struct CaptureSettings {
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
     int32_t until = 38; // last timeline entry captured
-    int32_t crf = 18;   // the encoder's constant rate factor: lower is better and larger
-    int64_t at = -1;    // .png: the video frame it shows; -1: the cover's (COVER_FRAME at 60 fps)
+    // --start: the video begins this long after the loading picture appears,
+    // with the picture on the screen then, and the music where it is then.
+    int64_t start_ms = 0;
+    int32_t crf = 18; // the encoder's constant rate factor: lower is better and larger
+    int64_t at = -1;  // .png: the video frame it shows; -1: the cover's (COVER_FRAME at 60 fps)
     std::vector<VideoChapter> chapters; // the video's chapters, in ms of the video
     bool quiet = false;                 // no progress on standard error
     // Polled while capturing: null while the capture may go on, else the

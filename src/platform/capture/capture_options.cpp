@@ -1,9 +1,12 @@
 // The capture's own command-line options, and the capture as the command
 // line runs it.
+#include "core/data_file.h"
 #include "os/child_process.h"
 #include "os/interrupt.h"
 #include "platform/capture/capture.h"
+#include "shell/seek.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -38,8 +41,6 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
         c->frames_dir = v;
     } else if (arg == "--size") {
         parse_size(v, &c->size, error);
-    } else if (arg == "--demo-fps") {
-        parse_count(arg, v, 1, &c->demo_fps, error);
     } else if (arg == "--until") {
         if (parse_count(arg, v, 0, &c->until, error) && c->until > 38)
             *error = "--until takes a timeline entry from 0 to 38, not '" + v + "'";
@@ -69,7 +70,7 @@ const char* interrupted_by() {
 } // namespace
 
 const OptionGroup capture_options = {
-    {"--capture", "--frames", "--size", "--demo-fps", "--until", "--crf", "--at", "--ffmpeg"},
+    {"--capture", "--frames", "--size", "--until", "--crf", "--at", "--ffmpeg"},
     {"--quiet"},
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
     "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
@@ -81,13 +82,11 @@ const OptionGroup capture_options = {
     "                      as a numbered PNG in DIR instead of a video\n"
     "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
     "                      picture keeps its --aspect inside it\n"
-    "  --demo-fps D        with --capture: run the demo itself at D frames per second\n"
-    "                      (default 60, the rate its music was made for)\n"
     "  --until ENTRY       with --capture: stop after timeline entry ENTRY (0 to 38)\n"
     "  --crf N             with --capture: the encoder's constant rate factor, 1 to 51\n"
     "                      (default 18; lower is better and larger)\n"
     "  --at FRAME          with --capture FILE.png: the video frame it shows, counted\n"
-    "                      from 0 at --fps (default: frame 1500 at 60 fps, 25 s in)\n"
+    "                      from 0 at --fps (default: frame 1650 at 60 fps, 27.5 s in)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
     "  --quiet             with --capture: no progress on standard error\n",
     check_capture_options,
@@ -108,11 +107,11 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     }
     if (!error.empty()) return error;
     if (!asked) {
-        const bool capture_only = c.size.w > 0 || c.demo_fps != defaults.demo_fps ||
-                                  c.until != defaults.until || c.ffmpeg != defaults.ffmpeg ||
-                                  c.quiet || c.crf != defaults.crf || c.at != defaults.at;
-        return capture_only ? "--size, --demo-fps, --until, --crf, --at, --ffmpeg and --quiet go "
-                              "with --capture or --frames"
+        const bool capture_only = c.size.w > 0 || c.until != defaults.until ||
+                                  c.ffmpeg != defaults.ffmpeg || c.quiet || c.crf != defaults.crf ||
+                                  c.at != defaults.at;
+        return capture_only ? "--size, --until, --crf, --at, --ffmpeg and --quiet go with "
+                              "--capture or --frames"
                             : "";
     }
     if (c.at >= 0 && container_for_path(c.output) != Container::Png)
@@ -123,6 +122,7 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     if (c.size.w > 0 && o.player.window_scale > 0) return "--size and --scale exclude each other";
     if (o.fps < 1) return "--capture and --frames need --fps of 1 or more";
     c.video_fps = o.fps;
+    c.demo_fps = o.demo_fps;
     c.scale = o.player.window_scale;
     c.aspect = o.player.aspect;
     c.filter = o.player.filter;
@@ -140,6 +140,20 @@ int run_capture_command(const Options& options) {
         !error.empty()) {
         std::fprintf(stderr, "qor: %s\n", error.c_str());
         return 2;
+    }
+    try {
+        // The demo's chapters in the video's time: the one --start falls in
+        // begins the video, the others where they start after it.
+        const std::vector<Chapter> chapters = demo_chapters();
+        settings.start_ms = start_ms(options.start, chapters);
+        for (const Chapter& c : chapters) {
+            const int64_t at = std::max<int64_t>(0, c.start_ms - settings.start_ms);
+            if (at == 0 && !settings.chapters.empty()) settings.chapters.pop_back();
+            settings.chapters.push_back({c.name, at});
+        }
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "qor: %s\n", e.what());
+        return 1;
     }
     settings.interrupted = interrupted_by;
     interrupt_install();

@@ -66,7 +66,9 @@ void control_message_send(MusicPlayer, int32_t message, const char* argument) {
 
 void presented(const uint32_t* pixels) {
     const int64_t now = clock_now();
-    if (!run.presented) run.plan.origin = now;
+    // Video time 0 is --start after the first picture; earlier pictures
+    // come at negative times, and the last of them opens the video.
+    if (!run.presented) run.plan.origin = now + run.settings->start_ms * run.settings->demo_fps;
     run.presented = true;
     run.plan.last_picture = now;
     if (run.picture && !run.picture_failed && !(*run.picture)(pixels, now - run.plan.origin))

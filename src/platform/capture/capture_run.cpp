@@ -239,6 +239,8 @@ int capture_video(const CaptureSettings& s) {
         return fail_removing(std::string("interrupted by ") + plan.interrupt +
                              "; no video written");
     if (plan.status != 0) return fail_removing("no video written");
+    if (plan.frames <= 0)
+        return fail_removing("--start lies past the demo's end; no video written");
     if (!plan.soundtrack.empty() && !fs::is_regular_file(file_path(plan.soundtrack))) {
         std::fprintf(stderr, "qor: warning: %s: no such file; the video will have no sound\n",
                      plan.soundtrack.c_str());
@@ -342,6 +344,7 @@ int run_capture(const CaptureSettings& s) {
     if (plan.interrupt)
         return fail(std::string("interrupted by ") + plan.interrupt + "; no pictures written");
     if (plan.status != 0) return plan.status;
+    if (plan.frames <= 0) return fail("--start lies past the demo's end; no pictures written");
     return capture_pictures(s, plan);
 }
 

@@ -1,8 +1,9 @@
 // The ffmpeg command of a capture: container and codecs by the file's
 // extension, the picture scaled by ffmpeg's own filters in the shapes the
 // player shows (platform/common/picture_layout), converted to yuv420p with
-// the BT.709 matrix and tagged so, and the soundtrack placed where the demo
-// started it.
+// the BT.709 matrix and tagged so, the soundtrack placed where the demo
+// started it, and the tags, chapters and cover picture from the files the
+// capture wrote beside the video.
 #include "platform/capture/capture.h"
 
 #include <algorithm>
@@ -89,7 +90,9 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
                                          const EncoderInputs& inputs) {
     const Container container = container_for_path(s.output);
     const bool webm = container == Container::WebM;
-    const bool sound = !plan.soundtrack.empty() && plan.music_start >= 0;
+    const int64_t stop =
+        plan.music_stop >= 0 ? plan.music_stop : plan.last_picture + 1000; // never stopped
+    const bool sound = !plan.soundtrack.empty() && plan.music_start >= 0 && stop > plan.origin;
     const std::string fps = std::to_string(s.video_fps);
     std::vector<std::string> a = {
         s.ffmpeg,   "-hide_banner", "-nostats", "-loglevel", "error",      "-y", "-f", "rawvideo",
@@ -100,16 +103,21 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
         // The FLAC starts at the music's first sample; so does the MP3 once
         // its encoder delay is dropped (ffmpeg reads it from the LAME
         // header). Silence until the music start, cut where the demo stopped
-        // the music.
-        const int64_t stop =
-            plan.music_stop >= 0 ? plan.music_stop : plan.last_picture + 1000; // never stopped
+        // the music; a video that starts after the music did (--start)
+        // begins that far into the file instead.
+        const int64_t lead = plan.music_start - plan.origin;
+        const std::string place =
+            lead >= 0
+                ? ",adelay=delays=" + std::to_string(audio_sample(lead, plan.units_per_second)) +
+                      "S:all=1"
+                : ",atrim=start_sample=" +
+                      std::to_string(audio_sample(-lead, plan.units_per_second)) +
+                      ",asetpts=PTS-STARTPTS";
         a.insert(a.end(), {"-i", "file:" + plan.soundtrack});
-        graph +=
-            ";[" + std::to_string(next_input++) +
-            ":a]asetpts=PTS-STARTPTS,aresample=" + std::to_string(AUDIO_RATE) + ",adelay=delays=" +
-            std::to_string(audio_sample(plan.music_start - plan.origin, plan.units_per_second)) +
-            "S:all=1,atrim=end_sample=" +
-            std::to_string(audio_sample(stop - plan.origin, plan.units_per_second)) + "[a]";
+        graph += ";[" + std::to_string(next_input++) +
+                 ":a]asetpts=PTS-STARTPTS,aresample=" + std::to_string(AUDIO_RATE) + place +
+                 ",atrim=end_sample=" +
+                 std::to_string(audio_sample(stop - plan.origin, plan.units_per_second)) + "[a]";
     }
     int32_t metadata_input = -1, cover_input = -1;
     if (!inputs.metadata.empty()) {
@@ -136,30 +144,15 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
     // so it decodes without the one before it.
     const std::string gop = std::to_string(std::max(1, (s.video_fps + 1) / 2));
     const std::string crf = std::to_string(s.crf);
-    if (webm)
+    if (webm) {
         a.insert(a.end(), {"-c:v:0", "libvpx-vp9", "-crf", crf, "-b:v", "0", "-row-mt", "1",
                            "-deadline", "good", "-cpu-used", "4", "-g", gop, "-keyint_min", gop});
-    else
-        a.insert(a.end(), {"-c:v:0",
-                           "libx264",
-                           "-preset",
-                           "veryfast",
-                           "-crf",
-                           crf,
-                           "-profile:v:0",
-                           "high",
-                           "-g",
-                           gop,
-                           "-keyint_min",
-                           gop,
-                           "-sc_threshold",
-                           "0",
-                           "-bf",
-                           "2",
-                           "-flags:v:0",
-                           "+cgop",
-                           "-threads:v:0",
-                           std::to_string(X264_THREADS)});
+    } else {
+        a.insert(a.end(), {"-c:v:0", "libx264", "-preset", "veryfast", "-crf", crf});
+        a.insert(a.end(), {"-profile:v:0", "high", "-g", gop, "-keyint_min", gop, "-sc_threshold",
+                           "0", "-bf", "2", "-flags:v:0", "+cgop"});
+        a.insert(a.end(), {"-threads:v:0", std::to_string(X264_THREADS)});
+    }
     a.insert(a.end(), {"-r", fps, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                        "bt709", "-color_range", "tv"});
     if (cover) a.insert(a.end(), {"-c:v:1", "png", "-disposition:v:1", "attached_pic"});

@@ -11,6 +11,7 @@
 #include "qor.h"
 #include "shell/headless.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -53,12 +54,50 @@ struct HeadlessReport {
         latest_entry = -1;
     }
 
-    void presented(const uint32_t* pixels) {
+    // --start: nothing is recorded before the picture on the screen at
+    // start_units (demo clock units, presents * 1000 + slept ms * fps), or
+    // before the first picture of entry start_entry; the picture before the
+    // first one past start_units waits in `held` until it is known to be it.
+    int64_t start_units = -1;
+    int32_t start_entry = -1;
+    bool started = true;
+    struct Held {
+        int64_t seq = 0;
+        int32_t entry = -1, counter = 0;
+        std::vector<uint32_t> pixels;
+    } held;
+    int32_t first_entry = 0; // of the record
+
+    void presented(const uint32_t* pixels, int64_t units) {
         ++presents;
         // The loading picture of start-up comes before the first entry.
         const int32_t entry = presents == 1 ? -1 : scene_index;
+        if (!started && start_entry >= 0 && entry >= start_entry) started = true;
+        if (!started && start_units >= 0 && units > start_units && !held.pixels.empty()) {
+            started = true;
+            take(held.pixels.data(), held.seq, held.entry, held.counter);
+        }
+        if (started) {
+            take(pixels, presents, entry, scene_counter);
+        } else if (start_units >= 0) {
+            held.pixels.assign(pixels, pixels + SCREEN_WORDS);
+            held.seq = presents;
+            held.entry = entry;
+            held.counter = scene_counter;
+        }
+    }
+
+    // A start past the end: the record is the last picture.
+    void end_of_run() {
+        if (started || held.pixels.empty()) return;
+        started = true;
+        take(held.pixels.data(), held.seq, held.entry, held.counter);
+    }
+
+    void take(const uint32_t* pixels, int64_t seq, int32_t entry, int32_t counter) {
+        if (first_entry < 0) first_entry = std::max(entry, 0);
         if (frame_hashes)
-            std::fprintf(frame_hashes, "%" PRId64 " %d %016" PRIx64 "\n", presents, entry,
+            std::fprintf(frame_hashes, "%" PRId64 " %d %016" PRIx64 "\n", seq, entry,
                          frame_hash(pixels));
         if (entry < 0) return;
         if (entry != latest_entry) finish_entry();
@@ -71,8 +110,7 @@ struct HeadlessReport {
             p.assign(pixels, pixels + SCREEN_WORDS);
         };
         if (e.frames == 1) keep(e.pictures[0]);
-        if (e.pictures[1].empty() && scene_counter >= timeline[scene_index].duration / 2)
-            keep(e.pictures[1]);
+        if (e.pictures[1].empty() && counter >= timeline[entry].duration / 2) keep(e.pictures[1]);
         keep(e.pictures[2]);
     }
 };
@@ -109,15 +147,32 @@ int run_headless(const Options& o) {
         }
         report.frame_hashes = hashes.get();
     }
+    if (o.start.chapter > 0) {
+        // The chapter's first entry, at this run's rate.
+        int32_t e = 0, c = -1;
+        for (; e < TIMELINE_LENGTH; ++e)
+            if ((e == 0 || chapter_name(e) != chapter_name(e - 1)) && ++c == o.start.chapter) break;
+        report.start_entry = e;
+        report.started = false;
+        report.first_entry = -1;
+    } else if (o.start.ms > 0) {
+        report.start_units = 1000 + o.start.ms * o.fps; // the loading picture at 1000
+        report.started = false;
+        report.first_entry = -1;
+    }
     HeadlessConfig config;
     config.fps = o.fps;
-    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) { report.presented(pixels); };
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+        const HeadlessRecord& r = headless_record();
+        report.presented(pixels, r.presents * 1000 + int64_t(r.slept_ms) * o.fps);
+    };
     config.interrupted = interrupt_requested;
     interrupt_install();
     headless_configure(config);
     platform = &headless_platform;
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     if (status != 0) return status;
+    report.end_of_run();
     report.finish_entry();
     if (hashes) {
         const bool written = !std::ferror(hashes.get());
@@ -140,7 +195,8 @@ int run_headless(const Options& o) {
         return 1;
     }
 
-    for (int32_t i = 0; i < TIMELINE_LENGTH; ++i) {
+    // With --start, the entries from the one the record begins in.
+    for (int32_t i = std::max(report.first_entry, 0); i < TIMELINE_LENGTH; ++i) {
         const HeadlessReport::Entry& e = report.entries[size_t(i)];
         const bool setup = timeline[i].mode == TIMING_FRAMES && timeline[i].duration == 0;
         if (setup)

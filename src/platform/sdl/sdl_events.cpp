@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_events.h"
 
 #include "platform/sdl/sdl_video.h"
+#include "shell/player.h"
 
 #include <SDL.h>
 
@@ -26,6 +27,38 @@ bool is_alt_enter(const SDL_KeyboardEvent& key) {
            (sym == SDLK_RETURN || sym == SDLK_KP_ENTER);
 }
 
+// The viewer's controls (shell/player.h); false for any other key.
+bool player_control(const SDL_Keysym& key) {
+    struct Control {
+        SDL_Keycode sym;
+        PlayerKey key;
+    };
+    static constexpr Control controls[] = {
+        {SDLK_SPACE, PlayerKey::PauseResume},
+        {SDLK_LEFT, PlayerKey::Back},
+        {SDLK_RIGHT, PlayerKey::Forward},
+        {SDLK_PAGEUP, PlayerKey::PreviousChapter},
+        {SDLK_PAGEDOWN, PlayerKey::NextChapter},
+        {SDLK_HOME, PlayerKey::Restart},
+        {SDLK_END, PlayerKey::LastChapter},
+        {SDLK_COMMA, PlayerKey::FrameBack},
+        {SDLK_PERIOD, PlayerKey::FrameForward},
+        {SDLK_h, PlayerKey::Help},
+        {SDLK_F1, PlayerKey::Help},
+    };
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+    for (const Control& c : controls)
+        if (c.sym == key.sym) {
+            player_key(c.key);
+            return true;
+        }
+    if (key.sym >= SDLK_0 && key.sym <= SDLK_9) {
+        player_key(PlayerKey::Percent, int32_t(key.sym - SDLK_0));
+        return true;
+    }
+    return false;
+}
+
 void handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
@@ -39,10 +72,14 @@ void handle_event(const SDL_Event& event) {
             video_redraw();
         break;
     case SDL_KEYDOWN:
-        if (is_alt_enter(event.key))
+        if (is_alt_enter(event.key) || (event.key.keysym.sym == SDLK_f && !event.key.repeat &&
+                                        !(event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI))))
             video_toggle_fullscreen();
         else if (event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat)
             window_closed(); // as demo audiences expect
+        else if (!event.key.repeat || event.key.keysym.sym == SDLK_COMMA ||
+                 event.key.keysym.sym == SDLK_PERIOD)
+            player_control(event.key.keysym); // a held ',' or '.' steps on
         break;
     default:
         break;

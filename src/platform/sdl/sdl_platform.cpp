@@ -83,6 +83,17 @@ const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* e
     return &sdl_platform;
 }
 
+PlayerHost sdl_player_host() {
+    PlayerHost host;
+    host.screen = &sdl_platform;
+    host.now_us = clock_now_us;
+    host.wait_until_us = clock_wait_until;
+    host.music_at = sdl_music_at;
+    host.show_overlay = video_show_overlay;
+    host.output_latency_us = sdl_music_latency_us;
+    return host;
+}
+
 void sdl_platform_close() {
     video_close();
     events_reset();
@@ -97,7 +108,20 @@ int sdl_play(const Options& options) {
         std::fputs(no_display_message(error, options).c_str(), stderr);
         return 1;
     }
-    platform = sdl;
+    if (options.demo_fps != DEMO_FPS)
+        std::fprintf(stderr,
+                     "qor: warning: the demo runs at %d frames a second, not the %d its music was "
+                     "made for; its parts counted in frames leave the music\n",
+                     options.demo_fps, DEMO_FPS);
+    PlayerOptions play;
+    play.fps = options.fps;
+    play.demo_fps = options.demo_fps;
+    play.start_ms = options.start.ms;
+    play.start_chapter = options.start.chapter;
+    play.loop = options.loop;
+    play.overlay = options.player.overlay;
+    play.av_offset_ms = options.av_offset_ms;
+    player_open(sdl_player_host(), play);
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     sdl_platform_close();
     return status;

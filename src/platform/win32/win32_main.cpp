@@ -36,6 +36,11 @@ std::string refuse(const qor::Options& o) {
     if (std::find(words.begin(), words.end(), "--frames") != words.end())
         return "--frames: PNG pictures are not built into qor.exe; make a video with --capture, "
                "or use the Linux qor for pictures";
+    // The player on the demo's clock is not yet on this platform's window.
+    const bool playing = !o.headless && words.empty() && !o.list_chapters;
+    if (playing && (o.start.set() || o.loop || o.av_offset_ms || o.demo_fps != qor::DEMO_FPS))
+        return "--start, --loop, --av-offset and --demo-fps play on the Linux qor; qor.exe "
+               "takes --start with --headless and --capture";
     return "";
 }
 
