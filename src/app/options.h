@@ -113,6 +113,9 @@ bool was_given(const std::vector<std::string>& given, const std::string& name);
 
 // The options' lines with the group's among them.
 std::string usage_text(const OptionGroup* group = nullptr);
+// `usage` without the entries of `options` ("--snapshots", ...), for a
+// program that does not offer them.
+std::string usage_without(const std::string& usage, const std::vector<std::string>& options);
 const char* version_text();
 
 } // namespace qor

@@ -54,4 +54,8 @@ void child_kill(ChildProcess* child);
 // dropped) and *status its exit status. False when it could not be run.
 bool child_output(const std::vector<std::string>& args, std::string* out, int* status);
 
+// What to do when ffmpeg is not found, as this system's users do it: where
+// ffmpeg comes from and how to name it with --ffmpeg.
+const char* encoder_install_hint();
+
 } // namespace qor

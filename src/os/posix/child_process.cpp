@@ -289,4 +289,8 @@ bool child_output(const std::vector<std::string>& args, std::string* out, int* s
     return *status != 127;
 }
 
+const char* encoder_install_hint() {
+    return "install ffmpeg (Debian: apt-get install ffmpeg) or name it with --ffmpeg PATH";
+}
+
 } // namespace qor

@@ -325,4 +325,10 @@ bool child_output(const std::vector<std::string>& args, std::string* out, int* s
     return true;
 }
 
+const char* encoder_install_hint() {
+    return "get ffmpeg for Windows (https://ffmpeg.org/download.html links to "
+           "ready-made 64-bit builds), then put the folder that holds ffmpeg.exe on PATH, or "
+           "name the program with --ffmpeg C:\\path\\to\\ffmpeg.exe";
+}
+
 } // namespace qor

@@ -5,6 +5,7 @@
 // gives it the final name.
 #include "os/output_file.h"
 
+#include "os/file_path.h"
 #include "os/temp_files.h"
 #include "os/win32/command_line.h"
 #include "os/win32/windows_api.h"
@@ -24,9 +25,9 @@ HANDLE handle_of(intptr_t value) {
 // them (`.BASE.XXXXXX.part.txt`, the capture's side files) whose part file is
 // gone.
 void remove_stale(const std::string& prefix) {
-    const std::string folder = std::filesystem::path(prefix).parent_path().string();
+    const std::string folder = file_path(prefix).parent_path().string();
     // `.BASE.` and XXXXXX.part
-    const size_t part_length = std::filesystem::path(prefix).filename().string().size() + 11;
+    const size_t part_length = file_path(prefix).filename().string().size() + 11;
     for (const char* pattern : {"??????.part", "??????.part.*"}) {
         WIN32_FIND_DATAA found;
         const HANDLE search = FindFirstFileA((prefix + pattern).c_str(), &found);
@@ -46,7 +47,7 @@ void remove_stale(const std::string& prefix) {
 } // namespace
 
 bool output_file_create(const std::string& final_path, OutputFile* file, std::string* error) {
-    const std::filesystem::path path(final_path);
+    const std::filesystem::path path = file_path(final_path);
     const std::filesystem::path folder = path.parent_path();
     std::string base = ".";
     base += path.filename().string();

@@ -91,14 +91,13 @@ const OptionGroup capture_options = {
     "  --force             with --frames: replace the numbered PNGs already in DIR\n"
     "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
     "                      picture keeps its --aspect inside it\n"
-    "  --until ENTRY       with --capture or --frames: stop after timeline entry ENTRY\n"
-    "                      (0 to 38)\n"
+    "  --until ENTRY       with --capture: stop after timeline entry ENTRY (0 to 38)\n"
     "  --crf N             with --capture: the encoder's constant rate factor, 1 to 51\n"
     "                      (default 18; lower is better and larger)\n"
     "  --at FRAME          with --capture FILE.png: the video frame it shows, counted\n"
     "                      from 0 at --fps (default: frame 1650 at 60 fps, 27.5 s in)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
-    "  --quiet             with --capture or --frames: no progress on standard error\n",
+    "  --quiet             with --capture: no progress on standard error\n",
     check_capture_options,
 };
 

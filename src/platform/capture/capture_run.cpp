@@ -7,6 +7,7 @@
 #include "platform/capture/capture.h"
 
 #include "os/child_process.h"
+#include "os/file_path.h"
 #include "os/ordered_work.h"
 #include "os/output_file.h"
 #include "os/part_file.h"
@@ -108,7 +109,7 @@ struct SideFiles {
     std::vector<int32_t> slots; // os/temp_files.h: an abrupt exit removes them too
     ~SideFiles() {
         std::error_code ec;
-        for (const std::string& p : paths) fs::remove(p, ec);
+        for (const std::string& p : paths) fs::remove(file_path(p), ec);
         for (int32_t slot : slots) temp_file_untrack(slot);
     }
     // Takes path in; gives it back.
@@ -119,7 +120,7 @@ struct SideFiles {
     }
     bool write(const std::string& path, const void* bytes, size_t size, std::string* error) {
         keep(path);
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(file_path(path), std::ios::binary);
         out.write(static_cast<const char*>(bytes), std::streamsize(size));
         out.close();
         if (out) return true;
@@ -304,7 +305,7 @@ int capture_pictures(const CaptureSettings& s, const CapturePlan& plan) {
 // the one on PATH.
 std::string probe_program(const std::string& ffmpeg) {
     if (!child_program_is_path(ffmpeg)) return "ffprobe";
-    const fs::path encoder(ffmpeg);
+    const fs::path encoder = file_path(ffmpeg);
     const fs::path sibling = encoder.parent_path() / ("ffprobe" + encoder.extension().string());
     std::error_code ec;
     return fs::is_regular_file(sibling, ec) ? sibling.string() : "ffprobe";
@@ -333,7 +334,7 @@ bool has_line(const std::string& text, const std::string& line) {
 // video is then made silent, as the player plays on without music.
 std::string soundtrack_problem(const std::string& ffprobe, const std::string& soundtrack) {
     std::error_code ec;
-    const fs::file_status status = fs::status(soundtrack, ec);
+    const fs::file_status status = fs::status(file_path(soundtrack), ec);
     if (status.type() == fs::file_type::not_found) return "no such file";
     if (ec) return ec.message();
     if (!fs::is_regular_file(status)) return "not a regular file";
@@ -349,7 +350,7 @@ std::string soundtrack_problem(const std::string& ffprobe, const std::string& so
 // exit status alone is not trusted.
 std::string output_problem(const std::string& ffprobe, const std::string& temp, bool sound) {
     std::error_code ec;
-    const uintmax_t size = fs::file_size(temp, ec);
+    const uintmax_t size = fs::file_size(file_path(temp), ec);
     if (ec) return "cannot read what it wrote: " + ec.message();
     if (size == 0) return "it wrote nothing";
     std::string kinds;
@@ -364,7 +365,7 @@ std::string output_problem(const std::string& ffprobe, const std::string& temp, 
 // The lossless render beside an MP3 soundtrack (NAME.flac for NAME.mp3),
 // when it is there; the soundtrack itself otherwise.
 std::string lossless_soundtrack(const std::string& soundtrack) {
-    fs::path flac = soundtrack;
+    fs::path flac = file_path(soundtrack);
     if (soundtrack.empty() || flac.extension() != ".mp3") return soundtrack;
     flac.replace_extension(".flac");
     std::error_code ec;
@@ -379,7 +380,7 @@ const char* codecs_text(Container c) {
 
 int capture_video(const CaptureSettings& s) {
     std::error_code ec;
-    const fs::path final_path = fs::absolute(s.output, ec);
+    const fs::path final_path = fs::absolute(file_path(s.output), ec);
     if (ec) return fail(s.output + ": " + ec.message());
     if (fs::is_directory(final_path, ec))
         return fail(s.output + " is a folder; name the video file to write");
@@ -439,9 +440,8 @@ int capture_video(const CaptureSettings& s) {
     ChildProcess ffmpeg;
     if (!child_start(encoder_command(s, plan, temp, inputs), &ffmpeg, &error))
         return fail_removing("cannot run " + s.ffmpeg + ": " + error +
-                             (child_program_is_path(s.ffmpeg) ? "" : " on PATH") +
-                             "; install ffmpeg (Debian: apt-get install ffmpeg) or name it "
-                             "with --ffmpeg PATH");
+                             (child_program_is_path(s.ffmpeg) ? "" : " on PATH") + "; " +
+                             encoder_install_hint());
     const Size size = video_size(s);
     if (!s.quiet)
         std::fprintf(stderr, "qor: capturing %" PRId64 " frames at %d fps, %dx%d, %s, to %s\n",
