@@ -10,7 +10,7 @@
 // in the build folder (the demo's rows load data/ from there):
 //
 //   bash scripts/bench.sh          or   (cd build && bench/bench_frame)
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <benchmark/benchmark.h>

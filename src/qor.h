@@ -1,7 +1,8 @@
 // qor engine: the engine and the demo (imaging, assets, render3d, the
 // timeline, the scenes and the shell), in namespace qor, all of it in
-// qor_core. No platform: each has its own library and header, and the
-// engine runs on no_platform until a program picks one.
+// qor_core. No system platform: each has its own library and header. The
+// engine carries only its null driver, the headless platform, and runs on
+// it until a program picks another.
 //
 // Pictures are ScreenBuffers (320 x 200 words 0x00RRGGBB, row 0 at the top)
 // or TextureMaps (256 x 256 words), passed as pointers to their first word;
@@ -19,6 +20,7 @@
 #include "scenes/scenes.h"
 #include "scenes/shared_state.h"
 #include "shell/demo_state.h"
+#include "shell/headless.h"
 #include "shell/platform.h"
 #include "shell/seek.h"
 #include "shell/shell.h"

@@ -1,8 +1,9 @@
 // A program as a new user of the library writes it: only src/qor.h, linked
 // against libqor_core.a alone (no platform, no test framework). It uses the
-// finale's progress word and effect, the frame hash, and the whole demo on
-// the engine's default platform, which has no display: the run ends at once
-// with the shell's orderly 0 and shows nothing.
+// finale's progress word and effect, the frame hash, and the demo on the
+// engine's default platform, the headless null driver, run from the build
+// folder where the generated data/ lives: the loading picture and the first
+// frame, then the window is destroyed as by the system.
 #include "qor.h"
 
 #include <cstdio>
@@ -35,9 +36,13 @@ int main() {
     check(qor::frame_hash(src.data()) != qor::frame_hash(dst.data()),
           "frame_hash: two different frames, one hash");
 
-    check(qor::platform == &qor::no_platform, "the default platform");
-    check(qor::run_program(nullptr, 1) == 0, "run_program on no_platform");
-    check(qor::screen_buffers[0] == nullptr, "run_program on no_platform made buffers");
+    check(qor::platform == &qor::headless_platform, "the default platform");
+    qor::HeadlessConfig config;
+    config.destroy_after_presents = 2;
+    qor::headless_configure(config);
+    check(qor::run_program(nullptr, 1) == 0, "run_program on the headless platform");
+    check(qor::headless_record().presents == 2, "the loading picture and one frame presented");
+    check(qor::screen_buffers[0] == nullptr, "run_program left its buffers allocated");
 
     if (failures == 0) std::puts("core_alone: ok");
     return failures == 0 ? 0 : 1;

@@ -5,7 +5,7 @@
 // Runs in the build folder, where the generated data/ lives.
 #include "demo_timing.h"
 #include "platform/headless/snapshots.h"
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>

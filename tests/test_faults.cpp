@@ -6,7 +6,7 @@
 //
 // Runs in the build folder, where the generated data/ lives; QOR_EXE is the
 // real program.
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // video driver (software rendering, a 1024x768 desktop), read back pixel by
 // pixel. Audio runs on SDL's dummy driver.
 #include "core/numeric.h"
-#include "platform/common/frame_pacer.h"
+#include "shell/frame_pacer.h"
 #include "platform/common/picture_layout.h"
 #include "platform/common/picture_scale.h"
 #include "platform/sdl/sdl_music.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_video.h"
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <SDL.h>

@@ -5,7 +5,7 @@
 #include "render.h"
 #include "score.h"
 
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "app/interrupt.h"
 
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 

@@ -1,6 +1,7 @@
-// The platform operations' shared defaults and the table of a system without
-// a display, the engine's platform until a program picks one.
+// The platform operations' shared defaults, and the platform in use.
 #include "shell/platform.h"
+
+#include "shell/headless.h"
 
 namespace qor {
 
@@ -49,7 +50,7 @@ void player_delete(MusicPlayer) {}
 
 } // namespace platform_defaults
 
-const Platform no_platform = {};
-const Platform* platform = &no_platform;
+// Until a program picks another, everything runs on the null driver.
+const Platform* platform = &headless_platform;
 
 } // namespace qor

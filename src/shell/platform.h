@@ -161,11 +161,9 @@ struct Platform {
     void (*player_delete)(MusicPlayer player) = platform_defaults::player_delete;
 };
 
-// A system without a display: every operation its shared default. A program
-// that runs on it ends at once, as when no display mode is accepted.
-extern const Platform no_platform;
-
-// The platform in use; no_platform until a program picks one.
+// The platform in use; the headless null driver (shell/headless.h) until a
+// program picks another, so a program that links only the engine runs the
+// demo on its virtual clock.
 extern const Platform* platform;
 
 } // namespace qor

@@ -4,6 +4,7 @@
 // recorded or a seek runs on.
 #include "shell/seek.h"
 
+#include "shell/headless.h"
 #include "timeline/timeline.h"
 
 #include <algorithm>
@@ -160,7 +161,8 @@ std::vector<Chapter> tape_chapters(const DemoTape& tape) {
 
 std::vector<Chapter> demo_chapters() {
     const Platform* before = platform;
-    platform = &no_platform;
+    platform = &headless_platform;
+    headless_configure({});
     reset_program_state();
     demo_clock = {};
     std::vector<Chapter> chapters;

@@ -14,7 +14,7 @@
 #include "platform/common/picture_scale.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>

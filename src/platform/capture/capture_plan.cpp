@@ -5,7 +5,7 @@
 #include "platform/capture/capture.h"
 
 #include "core/data_file.h"
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 #include "qor.h"
 
 #include <algorithm>

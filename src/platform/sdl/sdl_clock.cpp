@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_clock.h"
 
-#include "platform/common/frame_pacer.h"
+#include "shell/frame_pacer.h"
 
 #include <chrono>
 #include <thread>

@@ -8,7 +8,7 @@
 
 #include "core/data_file.h"
 #include "core/types.h"
-#include "platform/common/frame_pacer.h"
+#include "shell/frame_pacer.h"
 #include "platform/common/picture_layout.h"
 
 #include <emscripten.h>

@@ -5,7 +5,7 @@
 // high-resolution waitable timer, used where present.
 #include "platform/win32/win32_internal.h"
 
-#include "platform/common/frame_pacer.h"
+#include "shell/frame_pacer.h"
 
 namespace qor {
 

@@ -1,8 +1,8 @@
-#include "platform/headless/headless.h"
+#include "shell/headless.h"
 
 #include "core/data_file.h"
 #include "core/types.h"
-#include "platform/common/frame_pacer.h"
+#include "shell/frame_pacer.h"
 
 #include <cstdio>
 #include <deque>

@@ -1,4 +1,5 @@
-// The headless platform: the null driver that tests and capture stand on.
+// The headless platform: the engine's null driver, which tests and capture
+// stand on and which `platform` starts out as.
 //
 // A window that exists only in memory, a scriptable message queue, a virtual
 // clock and a recording music player. The clock is the players' frame pacer

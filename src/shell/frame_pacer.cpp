@@ -1,4 +1,4 @@
-#include "platform/common/frame_pacer.h"
+#include "shell/frame_pacer.h"
 
 #include <algorithm>
 #include <cstdio>
