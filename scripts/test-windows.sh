@@ -12,7 +12,8 @@ unpacked=build-windows/unpacked
 rm -rf "$unpacked"
 mkdir -p "$unpacked"
 (cd "$unpacked" && unzip -q ../qor-windows-x64.zip)
-cp build-windows/test_win32.exe build-windows/fake_ffmpeg.exe "$unpacked/qor-windows-x64/"
+cp build-windows/test_win32.exe build-windows/fake_ffmpeg.exe tests/golden/frames_60fps.txt \
+  "$unpacked/qor-windows-x64/"
 cd "$unpacked/qor-windows-x64"
 bash ../../../tests/win32/wine_tests.sh qor.exe test_win32.exe fake_ffmpeg.exe \
   ../../../build/tests/x_window \

@@ -4,6 +4,7 @@
 // through ffmpeg.exe with --capture.
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/player_options.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
 #include "qor.h"
@@ -45,7 +46,8 @@ void report_fatal(const char* text) {
 }
 
 int run_on_display(const qor::Options& o, HINSTANCE instance, int show_state) {
-    qor::platform = qor::win32_platform_open(o.player);
+    qor::win32_platform_open(o.player);
+    qor::player_open(qor::win32_player_host(), qor::player_options_of(o));
     const int32_t status = qor::run_program(instance, show_state);
     qor::win32_platform_close();
     return status;
