@@ -1,84 +1,40 @@
 // qor: the command line on Linux. Plays the demo full screen with its music
 // (SDL2), headless on a virtual clock for tests and review, or to a video.
-#include "app/headless_run.h"
-#include "app/options.h"
+#include "app/driver.h"
+#include "platform/capture/capture.h"
+#include "platform/headless/headless_run.h"
 #include "platform/sdl/sdl_platform.h"
-#include "qor.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int32_t SHOW_NORMAL = 1;
-
-// The demo opens its files relative to the working directory.
-void enter_data_dir(const qor::Options& o, const char* argv0) {
-    std::error_code ec;
-    if (!o.data_dir.empty()) {
-        fs::current_path(o.data_dir, ec);
-        if (ec) {
-            std::fprintf(stderr, "qor: --data-dir %s: %s\n", o.data_dir.c_str(),
-                         ec.message().c_str());
-            std::exit(1);
-        }
-        return;
-    }
-    if (fs::is_directory("data")) return;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0, ec);
-    if (!ec && fs::is_directory(exe.parent_path() / "data")) {
-        fs::current_path(exe.parent_path(), ec);
-        return;
-    }
-    if (fs::is_directory(fs::path(QOR_INSTALLED_DATA_DIR) / "data"))
-        fs::current_path(QOR_INSTALLED_DATA_DIR, ec);
+bool show_text(const std::string& text, bool error) {
+    std::fputs(text.c_str(), error ? stderr : stdout);
+    return error || qor::finish_standard_output(0) == 0;
 }
 
-int run_on_display(const qor::Options& o, const char* argv0) {
-    std::string error;
-    const qor::Platform* sdl = qor::sdl_platform_open(o.player, &error);
-    if (!sdl) {
-        std::fprintf(stderr,
-                     "qor: %s\nqor: no display to play on; to make a video of the demo "
-                     "instead, run:\n  %s --capture demo.mp4\n",
-                     error.c_str(), argv0);
-        return 1;
-    }
-    qor::platform = sdl;
-    const int32_t status = qor::run_program(nullptr, SHOW_NORMAL);
-    qor::sdl_platform_close();
-    return status;
+std::string program_folder(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    return ec ? "" : exe.parent_path().string();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const qor::ParsedOptions parsed =
-        qor::parse_options(std::vector<std::string>(argv + 1, argv + argc));
-    switch (parsed.action) {
-    case qor::OptionsAction::ShowHelp:
-        std::fputs(qor::usage_text(), stdout);
-        return qor::finish_standard_output(0);
-    case qor::OptionsAction::ShowVersion:
-        std::fputs(qor::version_text(), stdout);
-        return qor::finish_standard_output(0);
-    case qor::OptionsAction::UsageError:
-        std::fprintf(stderr, "qor: %s\n\n%s", parsed.error.c_str(), qor::usage_text());
-        return 2;
-    case qor::OptionsAction::Run:
-        break;
-    }
-    qor::Options options = parsed.options;
-    std::error_code ec;
-    qor::resolve_paths(&options, fs::current_path(ec).string());
-    enter_data_dir(options, argv[0]);
-    if (options.list_chapters) return qor::run_chapter_list();
-    if (options.capture) return qor::run_capture_command(options);
-    return options.headless ? qor::run_headless(options) : run_on_display(options, argv[0]);
+    qor::Host host;
+    host.show_text = show_text;
+    host.group = &qor::capture_options;
+    host.run_group = qor::run_capture_command;
+    host.headless = qor::run_headless;
+    host.play = qor::sdl_play;
+    host.program_folder = program_folder(argv[0]);
+    host.installed_data = QOR_INSTALLED_DATA_DIR;
+    host.program = argv[0];
+    return qor::run_command_line(host, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -22,6 +22,7 @@
 #include "shell/demo_state.h"
 #include "shell/headless.h"
 #include "shell/platform.h"
+#include "shell/player.h"
 #include "shell/seek.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"

@@ -5,8 +5,8 @@
 //
 // Runs in the build folder, where the generated data/ and qor live.
 #include "demo_timing.h"
-#include "shell/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -358,6 +358,30 @@ TEST(Capture, FramesWritesThePredictedPictures) {
         ASSERT_EQ(qor::frame_hash(png.data()), demo.hashes[size_t(want.picture[size_t(j)])])
             << name << " is not picture " << want.picture[size_t(j)];
     }
+    fs::remove_all(dir);
+}
+
+// --start 2.5 at 24 fps begins exactly at video frame 60 of the whole
+// capture (2.5 s = 60 / 24): every later PNG is that one's, and a start past
+// the end says so.
+TEST(Capture, StartBeginsAtThatFrameOfTheWholeCapture) {
+    const fs::path dir = scratch("start");
+    const Ran whole =
+        run_qor({"--frames", (dir / "whole").string(), "--until", "2", "--fps", "24", "--quiet"});
+    ASSERT_EQ(whole.status, 0) << whole.log;
+    const Ran part = run_qor({"--frames", (dir / "part").string(), "--until", "2", "--fps", "24",
+                              "--start", "2.5", "--quiet"});
+    ASSERT_EQ(part.status, 0) << part.log;
+    const std::vector<std::string> all = names_in(dir / "whole"), from = names_in(dir / "part");
+    ASSERT_EQ(from.size() + 60, all.size());
+    for (size_t j = 0; j < from.size(); ++j)
+        ASSERT_EQ(qor::frame_hash(read_png(dir / "part" / from[j]).data()),
+                  qor::frame_hash(read_png(dir / "whole" / all[j + 60]).data()))
+            << from[j];
+    const Ran past =
+        run_qor({"--frames", (dir / "past").string(), "--until", "2", "--start", "150", "--quiet"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.log.find("past the demo's end"), std::string::npos) << past.log;
     fs::remove_all(dir);
 }
 

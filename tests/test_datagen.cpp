@@ -116,7 +116,7 @@ const std::vector<std::string> PICTURES_320 = {
     "back/fond_3.tga",    "back/fond_4.tga",   "back/fond_5.tga",    "back/QORlogo.tga",
     "sprite/manga02.tga", "sprite/shade2.tga", "sprite/sprite1.tga", "sprite/gr1.tga",
     "sprite/gr2.tga",     "sprite/gr3.tga",    "sprite/gr4.tga",     "sprite/gr5.tga",
-    "sprite/gr6.tga",     "sprite/gr7.tga",    "sprite/feat.tga"};
+    "sprite/gr6.tga",     "sprite/gr7.tga",    "sprite/feat.tga",    "font/overlay.tga"};
 const std::vector<std::string> MAPS_256 = {"envmap/bluetex.tga", "envmap/chrome.tga",
                                            "envmap/water.tga", "envmap/blueplas.tga"};
 const std::vector<std::string> MESHES = {"obj3d/tore02.qor",   "obj3d/m_01.qor", "obj3d/logo4.qor",

@@ -4,7 +4,6 @@
 //
 // Runs in the build folder, where the generated data/ lives.
 #include "demo_timing.h"
-#include "shell/headless.h"
 #include "qor.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +244,225 @@ TEST(Start, ChapterListAndBadStartPoints) {
                             "--headless --loop", "--headless --demo-fps 30"}) {
         run_command(std::string(QOR_EXE) + " " + bad + " 2>/dev/null", &status);
         EXPECT_EQ(status, 2) << bad;
+    }
+}
+
+// --- The player on the demo clock, through the shell, with a fake clock, a
+// recording music layer and keys at fixed times.
+
+struct FakeShow {
+    int64_t at_us;
+    uint64_t hash;
+    int64_t seq; // order among shows and keys
+};
+struct FakeMusic {
+    int64_t at_us, position, units_per_second;
+    bool playing;
+    int64_t seq;
+};
+struct ScriptKey {
+    int64_t at_ms;
+    qor::PlayerKey key;
+    int32_t digit;
+    int64_t acted_us = -1, seq = -1; // when the player was given it
+};
+
+struct FakeHost {
+    int64_t now = 0;
+    std::vector<FakeShow> shows;
+    std::vector<FakeMusic> music;
+    std::vector<ScriptKey> script;
+    size_t next_key = 0;
+    int64_t seq = 0;
+    int64_t close_at_ms = 0;
+    bool closing = false;
+};
+FakeHost fake;
+
+int64_t fake_now() {
+    return fake.now;
+}
+void fake_wait(int64_t us) {
+    fake.now = std::max(fake.now, us);
+}
+void fake_music(qor::MusicPlayer, int64_t position, int64_t ups, bool playing) {
+    fake.music.push_back({fake.now, position, ups, playing, fake.seq++});
+}
+void fake_show(qor::DeviceContext, int32_t, int32_t, int32_t, int32_t, const uint32_t* pixels,
+               const qor::BitmapInfo*) {
+    fake.shows.push_back({fake.now, qor::frame_hash(pixels), fake.seq++});
+}
+bool fake_closing() {
+    return fake.closing;
+}
+bool fake_take(qor::WindowMessage* m) {
+    while (fake.next_key < fake.script.size() &&
+           fake.script[fake.next_key].at_ms * 1000 <= fake.now) {
+        ScriptKey& k = fake.script[fake.next_key++];
+        k.acted_us = fake.now;
+        k.seq = fake.seq++;
+        qor::player_key(k.key, k.digit);
+    }
+    if (fake.now >= fake.close_at_ms * 1000) fake.closing = true;
+    return qor::headless_platform.take_message(m);
+}
+
+// What the viewer must see and hear: demo time runs with the fake clock from
+// where each key put it; every picture shown is the record's picture at the
+// demo time it is shown at, and every music call puts the soundtrack at the
+// demo time less the music's start (121000 units, 2016.67 ms), playing
+// unless paused.
+void seek_table(int32_t fps) {
+    const std::vector<uint64_t> want = recorded_hashes();
+    const std::vector<int64_t> times = qor_test::demo_timing(60).shown;
+    ASSERT_EQ(times.size(), want.size());
+    const int64_t end_units = times.back(), music_start = 121000;
+    const auto picture_at = [&](int64_t u) {
+        size_t p = 0;
+        while (p + 1 < times.size() && times[p + 1] <= u) ++p;
+        return p;
+    };
+    using K = qor::PlayerKey;
+    fake = FakeHost{};
+    fake.script = {
+        {3000, K::Forward, 0},       {4000, K::PauseResume, 0},
+        {5000, K::FrameForward, 0},  {5100, K::FrameForward, 0},
+        {5200, K::FrameBack, 0},     {6000, K::PauseResume, 0},
+        {6500, K::NextChapter, 0},   {7000, K::Back, 0},
+        {7500, K::Percent, 9},       {8000, K::LastChapter, 0},
+        {8500, K::Restart, 0},       {9000, K::PauseResume, 0},
+        {9100, K::NextChapter, 0},   {9200, K::PreviousChapter, 0},
+        {9300, K::PauseResume, 0},   {12000, K::Percent, 0},
+        {12500, K::Forward, 0},      {12700, K::PauseResume, 0},
+        {12800, K::FrameForward, 0}, {12900, K::PauseResume, 0},
+        {13500, K::Percent, 5},      {14000, K::FrameBack, 0},
+        {14100, K::NextChapter, 0},  {14200, K::Back, 0},
+    };
+    fake.close_at_ms = 15000;
+
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.interrupted = fake_closing;
+    qor::headless_configure(config);
+    qor::Platform screen = qor::headless_platform;
+    screen.stretch_to_surface = fake_show;
+    screen.take_message = fake_take;
+    qor::PlayerHost host;
+    host.screen = &screen;
+    host.now_us = fake_now;
+    host.wait_until_us = fake_wait;
+    host.music_at = fake_music;
+    qor::PlayerOptions options;
+    options.fps = fps;
+    qor::player_open(host, options);
+    ASSERT_EQ(qor::run_program(nullptr, 1), 0);
+    qor::platform = &qor::headless_platform;
+
+    // The test's own model of the demo's time against the fake clock.
+    const std::vector<qor::Chapter> chapters = qor::demo_chapters();
+    const auto chapter_units = [&](size_t c) { return 1000 + chapters[c].start_ms * 60; };
+    const auto chapter_of = [&](int64_t u) {
+        size_t c = 0;
+        while (c + 1 < chapters.size() && chapter_units(c + 1) <= u) ++c;
+        return c;
+    };
+    int64_t origin = -16666; // the loading picture (1000 units) appears at 0
+    bool paused = false;
+    int64_t paused_at = 0;
+    const auto demo_time = [&](int64_t us) {
+        const int64_t scaled = (us - origin) * 60000; // in units, rounded up
+        return paused ? paused_at : scaled > 0 ? (scaled + 999999) / 1000000 : scaled / 1000000;
+    };
+    const auto seek = [&](int64_t u, int64_t us) {
+        u = std::clamp<int64_t>(u, 1000, end_units);
+        origin = us - u * 1000000 / 60000;
+        paused_at = u;
+    };
+    size_t key = 0, music = 0;
+    int64_t shown_picture = 0;
+    std::string events;
+    const auto check_music_before = [&](int64_t seq) {
+        for (; music < fake.music.size() && fake.music[music].seq < seq; ++music) {
+            const FakeMusic& m = fake.music[music];
+            const int64_t mu = demo_time(m.at_us);
+            const bool audible = mu >= music_start && mu < end_units;
+            EXPECT_EQ(m.position, audible ? mu - music_start : -1) << "music at " << m.at_us;
+            EXPECT_EQ(m.playing, !paused) << "music at " << m.at_us;
+            EXPECT_EQ(m.units_per_second, 60000);
+        }
+    };
+    for (const FakeShow& s : fake.shows) {
+        while (key < fake.script.size() && fake.script[key].seq >= 0 &&
+               fake.script[key].seq < s.seq) {
+            check_music_before(fake.script[key].seq);
+            // Keys act at the first take_message at or after their time.
+            const ScriptKey& k = fake.script[key++];
+            const int64_t at = k.acted_us;
+            const int64_t now = std::max(demo_time(at), times[size_t(shown_picture)]);
+            switch (k.key) {
+            case K::PauseResume:
+                if (paused) origin = at - paused_at * 1000000 / 60000;
+                paused_at = now;
+                paused = !paused;
+                break;
+            case K::Forward:
+                seek(now + 300000, at);
+                break;
+            case K::Back:
+                seek(now - 300000, at);
+                break;
+            case K::NextChapter:
+                if (chapter_of(now) + 1 < chapters.size())
+                    seek(chapter_units(chapter_of(now) + 1), at);
+                break;
+            case K::PreviousChapter:
+                seek(chapter_units(chapter_of(now) > 0 ? chapter_of(now) - 1 : 0), at);
+                break;
+            case K::Restart:
+                seek(1000, at);
+                break;
+            case K::LastChapter:
+                seek(chapter_units(chapters.size() - 1), at);
+                break;
+            case K::Percent:
+                seek(1000 + (end_units - 1000) * k.digit / 10, at);
+                break;
+            case K::FrameForward:
+            case K::FrameBack: {
+                if (!paused) break; // only while paused
+                const size_t p = size_t(shown_picture) + (k.key == K::FrameForward ? 1 : 0) -
+                                 (k.key == K::FrameBack ? 1 : 0);
+                seek(times[p], at);
+                break;
+            }
+            case K::Help:
+                break;
+            }
+            events += " key" + std::to_string(key - 1);
+        }
+        check_music_before(s.seq);
+        const int64_t u = demo_time(s.at_us);
+        const size_t p = picture_at(u);
+        ASSERT_EQ(s.hash, want[p])
+            << "shown at " << s.at_us << " us, demo time " << u << " units, keys so far:" << events;
+        shown_picture = int64_t(p);
+    }
+    EXPECT_EQ(key, fake.script.size()) << "every key acted";
+    EXPECT_GE(music, 10u);
+    ASSERT_FALSE(fake.music.empty());
+    EXPECT_EQ(fake.music[0].position, 0) << "the music starts at its beginning";
+    EXPECT_EQ(fake.music[0].at_us, 2000000) << "2 s after the loading picture";
+    // 15 s, of which about 4 paused and 2 in the loading pause, at most
+    // one picture per demo frame.
+    EXPECT_GT(fake.shows.size(), size_t(std::min(fps, 60)) * 6) << "about fps pictures a second";
+    EXPECT_LT(fake.shows.size(), size_t(std::min(fps, 60)) * 11);
+}
+
+// The presentation rate only chooses which of the demo's pictures are shown.
+TEST(Player, SeekTableThroughTheShellWithAFakeClock) {
+    for (int32_t fps : {60, 30, 144}) {
+        SCOPED_TRACE("--fps " + std::to_string(fps));
+        seek_table(fps);
     }
 }
 

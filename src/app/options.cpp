@@ -1,13 +1,14 @@
 #include "app/options.h"
 
-#include "platform/capture/child_process.h"
 #include "qor_version.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 
 namespace qor {
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int32_t HEADLESS_MAX_FPS = 1000;
 
-const char* const USAGE =
+// The shared options' lines, before and after those of a group.
+const char* const USAGE_HEAD =
     "usage: qor [options]\n"
     "\n"
     "Plays the demo full screen with its music; it ends by itself, or when its\n"
@@ -53,104 +55,14 @@ const char* const USAGE =
     "  --snapshots DIR     with --headless: write PNGs of the first, middle and last\n"
     "                      frame of every entry into DIR\n"
     "  --frame-hashes FILE with --headless: write one line 'SEQ ENTRY HASH' per presented\n"
-    "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n"
-    "  --capture FILE      render the demo to a video, without a display: .mp4\n"
-    "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
-    "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
-    "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
-    "                      320 wide\n"
-    "  --frames DIR        instead of a video, every video frame as a numbered PNG\n"
-    "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
-    "                      picture keeps its --aspect inside it\n"
-    "  --until ENTRY       with --capture or --frames: stop after timeline entry ENTRY\n"
-    "                      (0 to 38)\n"
-    "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
-    "  --quiet             with --capture or --frames: no progress on standard error\n"
+    "                      frame into FILE (SEQ from 1; the loading picture is entry -1)\n";
+
+const char* const USAGE_TAIL =
     "  --data-dir DIR      the folder that holds data/ (default: the current folder, or\n"
     "                      the program's own folder if the current one has none, or the\n"
     "                      installed data of a packaged qor)\n"
     "  --help              this text\n"
     "  --version           the version\n";
-
-// A whole number from lowest to 100000; false with *error set otherwise.
-bool parse_count(const std::string& option, const std::string& text, int32_t lowest, int32_t* out,
-                 std::string* error) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno || end == text.c_str() || *end || value < lowest || value > 100000) {
-        *error = option + " takes a whole number from " + std::to_string(lowest) + ", not '" +
-                 text + "'";
-        return false;
-    }
-    *out = int32_t(value);
-    return true;
-}
-
-// "WxH" with even sides from 16 to 8192; false with *error set otherwise.
-bool parse_size(const std::string& text, Size* out, std::string* error) {
-    int32_t w = 0, h = 0;
-    char x = 0, rest = 0;
-    const bool read = std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && x == 'x';
-    if (!read || w < 16 || h < 16 || w > 8192 || h > 8192 || w % 2 || h % 2) {
-        *error = "--size takes WIDTHxHEIGHT, even numbers from 16 to 8192, not '" + text + "'";
-        return false;
-    }
-    *out = {w, h};
-    return true;
-}
-
-// Options of --capture and --frames. True when `arg` is one of them; a bad
-// value sets *error.
-bool capture_option(const std::string& arg, const std::string& v, Options* o, std::string* error) {
-    CaptureSettings& c = o->capture_settings;
-    if (arg == "--capture") {
-        o->capture = true;
-        c.output = v;
-        if (container_for_path(v) == Container::Unknown)
-            *error = "--capture writes .mp4, .mkv or .webm files, not '" + v + "'";
-    } else if (arg == "--frames") {
-        o->capture = true;
-        c.frames_dir = v;
-    } else if (arg == "--size") {
-        parse_size(v, &c.size, error);
-    } else if (arg == "--until") {
-        if (parse_count(arg, v, 0, &c.until, error) && c.until > 38)
-            *error = "--until takes a timeline entry from 0 to 38, not '" + v + "'";
-    } else if (arg == "--ffmpeg") {
-        c.ffmpeg = v;
-    } else if (arg == "--quiet") {
-        c.quiet = true;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// The capture's share of the common options, and what cannot go together.
-std::string finish_capture(Options* o) {
-    CaptureSettings& c = o->capture_settings;
-    const CaptureSettings defaults;
-    if (!o->capture) {
-        const bool capture_only =
-            c.size.w > 0 || c.until != defaults.until || c.ffmpeg != defaults.ffmpeg || c.quiet;
-        return capture_only ? "--size, --until, --ffmpeg and --quiet go with "
-                              "--capture or --frames"
-                            : "";
-    }
-    if (!c.output.empty() && !c.frames_dir.empty())
-        return "--capture and --frames exclude each other";
-    if (o->headless) return "--headless and --capture or --frames exclude each other";
-    if (c.size.w > 0 && o->player.window_scale > 0) return "--size and --scale exclude each other";
-    if (o->fps < 1) return "--capture and --frames need --fps of 1 or more";
-    c.video_fps = o->fps;
-    c.demo_fps = o->demo_fps;
-    c.scale = o->player.window_scale;
-    c.aspect = o->player.aspect;
-    c.filter = o->player.filter;
-    if (video_size(c).w > 8192) return "--scale makes the video wider than 8192";
-    return "";
-}
 
 // "63.5", "63", "1:03.5": ms, or -1 when text is no time.
 int64_t parse_time_ms(const std::string& text) {
@@ -237,27 +149,41 @@ std::string chapter_list_text(const std::vector<Chapter>& chapters) {
     return text;
 }
 
-const char* usage_text() {
-    return USAGE;
+bool parse_count(const std::string& option, const std::string& text, int32_t lowest, int32_t* out,
+                 std::string* error) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno || end == text.c_str() || *end || value < lowest || value > 100000) {
+        *error = option + " takes a whole number from " + std::to_string(lowest) + ", not '" +
+                 text + "'";
+        return false;
+    }
+    *out = int32_t(value);
+    return true;
+}
+
+std::string usage_text(const OptionGroup* group) {
+    return std::string(USAGE_HEAD) + (group ? group->usage : "") + USAGE_TAIL;
 }
 
 void resolve_paths(Options* o, const std::string& base) {
-    CaptureSettings& c = o->capture_settings;
-    std::string* const paths[] = {&o->snapshots, &o->data_dir, &o->frame_hashes, &c.output,
-                                  &c.frames_dir};
-    for (std::string* path : paths)
-        if (!path->empty() && std::filesystem::path(*path).is_relative())
-            *path = (std::filesystem::path(base) / *path).string();
-    // A program named without a folder is looked up on PATH.
-    if (child_program_is_path(c.ffmpeg) && std::filesystem::path(c.ffmpeg).is_relative())
-        c.ffmpeg = (std::filesystem::path(base) / c.ffmpeg).string();
+    o->base_dir = base;
+    for (std::string* path : {&o->snapshots, &o->data_dir, &o->frame_hashes})
+        *path = resolved_path(*o, *path);
+}
+
+std::string resolved_path(const Options& o, const std::string& path) {
+    if (path.empty() || o.base_dir.empty() || !std::filesystem::path(path).is_relative())
+        return path;
+    return (std::filesystem::path(o.base_dir) / path).string();
 }
 
 const char* version_text() {
     return "qor " QOR_VERSION " (commit " QOR_COMMIT ")\n";
 }
 
-ParsedOptions parse_options(const std::vector<std::string>& args) {
+ParsedOptions parse_options(const std::vector<std::string>& args, const OptionGroup* group) {
     ParsedOptions r;
     Options& o = r.options;
     const auto fail = [&](const std::string& why) {
@@ -273,12 +199,21 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             v = args[++i];
             return true;
         };
+        const auto in = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), arg) != names.end();
+        };
+        const bool group_with_value = group && in(group->with_value);
+        const bool group_alone = group && in(group->without_value);
         const bool takes_value = arg == "--fps" || arg == "--snapshots" || arg == "--data-dir" ||
                                  arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
-                                 arg == "--filter" || arg == "--capture" || arg == "--frames" ||
-                                 arg == "--size" || arg == "--demo-fps" || arg == "--until" ||
-                                 arg == "--ffmpeg" || arg == "--start";
+                                 arg == "--filter" || arg == "--demo-fps" || arg == "--start" ||
+                                 group_with_value;
         if (takes_value && !value()) return fail(arg + " needs a value");
+        if (group_with_value || group_alone) {
+            o.group_words.push_back(arg);
+            if (group_with_value) o.group_words.push_back(v);
+            continue;
+        }
         if (arg == "--help") {
             r.action = OptionsAction::ShowHelp;
             return r;
@@ -325,8 +260,6 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                 o.player.filter = ScaleFilter::Linear;
             else
                 return fail("--filter takes nearest, sharp or linear, not '" + v + "'");
-        } else if (capture_option(arg, v, &o, &r.error)) {
-            if (!r.error.empty()) return fail(r.error);
         } else {
             return fail("unknown option '" + arg + "'");
         }
@@ -338,13 +271,14 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                     ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
     if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
-    if (const std::string why = finish_capture(&o); !why.empty()) return fail(why);
-    if (o.loop && (o.headless || o.capture)) return fail("--loop goes with playing");
-    if (o.demo_fps != 60 && o.headless)
-        return fail(
-            "--demo-fps goes with playing, --capture or --frames; --headless runs at --fps");
+    if (o.loop && (o.headless || !o.group_words.empty())) return fail("--loop goes with playing");
+    if (o.demo_fps != DEMO_FPS && o.headless)
+        return fail("--demo-fps goes with playing, --capture or --frames; --headless runs at "
+                    "--fps");
     o.player.fps = o.fps;
     o.player.demo_fps = o.demo_fps;
+    if (group)
+        if (const std::string why = group->check(o.group_words, o); !why.empty()) return fail(why);
     return r;
 }
 

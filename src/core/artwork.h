@@ -62,4 +62,13 @@ inline constexpr ParadeFrame PARADE_FRAMES[7] = {
 };
 // clang-format on
 
+// font/overlay.tga: the players' lettering for the overlay over the scaled
+// picture (never the demo's buffers): the printable ASCII characters 32 to
+// 126, white on black (grey is coverage), character c in the cell at
+// column (c - 32) % OVERLAY_GLYPHS_PER_ROW, row (c - 32) / that, each cell
+// OVERLAY_GLYPH.w x OVERLAY_GLYPH.h.
+constexpr PictureRect OVERLAY_GLYPH = {0, 0, 16, 40};
+constexpr int32_t OVERLAY_GLYPHS_PER_ROW = 20;
+constexpr const char* OVERLAY_FONT_PATH = "data\\font\\overlay.tga";
+
 } // namespace qor

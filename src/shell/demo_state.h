@@ -22,6 +22,7 @@
 
 #include "core/types.h"
 #include "render3d/raster.h"
+#include "shell/frame_pacer.h"
 #include "shell/shell.h"
 
 #include <cstdint>
@@ -36,14 +37,13 @@ namespace qor {
 // timeline reads floor(presents * 1000 / fps) + slept_ms ms, exactly what the
 // headless platform's clock reads after as many presentations and sleeps.
 struct DemoClock {
-    int32_t fps = 60;
+    int32_t fps = DEMO_FPS;
     int64_t presents = 0; // pictures presented, the loading picture first
     int64_t slept_ms = 0; // milliseconds the demo slept
     int64_t units() const { return presents * 1000 + slept_ms * fps; }
     int64_t reading_ms() const { return presents * 1000 / fps + slept_ms; }
 };
-constexpr int32_t DEMO_FPS = 60; // the rate the demo and its music were made for
-extern DemoClock demo_clock;     // advanced by the platforms that run on it (shell/seek.h)
+extern DemoClock demo_clock; // advanced by the platforms that run on it (shell/seek.h)
 
 using SavedWords = std::shared_ptr<const std::vector<uint32_t>>;
 

@@ -17,13 +17,16 @@
 
 namespace qor {
 
+// The frame rate the demo was made for: at it, the pictures keep to the music.
+constexpr int32_t DEMO_FPS = 60;
+
 // A stall that leaves more than this due is not caught up: the schedule
 // moves on by the whole delay (the pictures then run that much behind the
 // music), and the player says so.
 constexpr int64_t PACER_CATCH_UP_LIMIT_US = 500000;
 
 struct FramePacer {
-    int32_t fps = 60;         // frames per second; 0: not paced (wall clock, every frame shown)
+    int32_t fps = DEMO_FPS;   // frames per second; 0: not paced (wall clock, every frame shown)
     bool started = false;     // the schedule is fixed (at the first clock reading)
     int64_t origin_us = 0;    // wall time of paced time 0
     int64_t frames = 0;       // frames handed to the screen so far, shown or skipped

@@ -11,6 +11,7 @@
 // does; the frames computed stay the same.
 #pragma once
 
+#include "shell/frame_pacer.h"
 #include "shell/platform.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@
 namespace qor {
 
 struct HeadlessConfig {
-    int32_t fps = 60;
+    int32_t fps = DEMO_FPS;
     uint64_t clock_start_ms = 0;
     uint32_t accepted_modes = 0x3F; // bit i: display attempt i is accepted
     bool refuse_window_class = false;

@@ -51,6 +51,10 @@ struct DisplayModeRequest {
 };
 constexpr int32_t DISPLAY_CHANGE_OK = 0;
 
+// show_window's state for a window shown as it was made (not minimised or
+// maximised); the programs that start the shell themselves pass it.
+constexpr int32_t SHOW_NORMAL = 1;
+
 // Borderless pop-up window that clips its siblings and children.
 constexpr uint32_t WINDOW_STYLE_POPUP = 0x86000000;
 

@@ -20,16 +20,20 @@ namespace {
 constexpr int64_t OVERLAY_US = 2000000; // the overlay stays this long after a key
 constexpr int64_t STALL_US = 500000;    // later than this, the pictures are not caught up
 constexpr int64_t SEEK_STEP_MS = 5000;  // Left and Right
+// The next picture is computed this long before it is due; until then the
+// player waits for it between frames, where keys and the window are heard.
+constexpr int64_t COMPUTE_LEAD_US = 8000;
+constexpr int64_t POLL_US = 10000; // waits between looks at the keys and the window
 
-const char* const KEY_LIST = "Space      pause / resume\n"
-                             "Left Right 5 s back / forward\n"
-                             "PgUp PgDn  previous / next chapter\n"
-                             "Home End   restart / last chapter\n"
-                             "0 ... 9    0 % ... 90 %\n"
-                             ", .        frame back / forward (paused)\n"
-                             "F Alt+Enter full screen\n"
-                             "H F1       this list\n"
-                             "Escape     end\n";
+const char* const KEY_LIST = "Space        pause / resume\n"
+                             "Left Right   5 s back / forward\n"
+                             "PgUp PgDn    previous / next chapter\n"
+                             "Home End     restart / last chapter\n"
+                             "0 ... 9      0 % ... 90 %\n"
+                             ", .          frame back / forward (paused)\n"
+                             "F Alt+Enter  full screen / window\n"
+                             "H F1         this list\n"
+                             "Escape       end\n";
 
 struct Key {
     PlayerKey key;
@@ -56,6 +60,8 @@ struct Player {
     int64_t picture_index = -1; // picture number (0: the loading picture)
     int64_t picture_units = 0;
     bool picture_shown = true; // false: skipped for the next one, shown if a pause comes first
+    int64_t shown_index = -1;  // the picture on the screen, and when it appeared
+    int64_t shown_units = 0;
     bool last_skipped = false;
     DeviceContext surface = nullptr;
     int32_t dst_width = 0, dst_height = 0;
@@ -71,11 +77,14 @@ struct Player {
 
 Player player;
 
+// Units to the steady clock's us, rounded down, and back, rounded up, so
+// that a time taken back is the time given.
 int64_t units_to_us(int64_t units) {
     return units * 1000000 / player.ups;
 }
 int64_t us_to_units(int64_t us) {
-    return us * player.ups / 1000000;
+    const int64_t scaled = us * player.ups;
+    return scaled > 0 ? (scaled + 999999) / 1000000 : scaled / 1000000;
 }
 int64_t now_us() {
     return player.host.now_us();
@@ -85,7 +94,7 @@ int64_t now_us() {
 // picture on the screen.
 int64_t demo_now() {
     if (player.paused) return player.paused_units;
-    return std::max(player.picture_units, us_to_units(now_us() - player.origin_us));
+    return std::max(player.shown_units, us_to_units(now_us() - player.origin_us));
 }
 
 // Music: the soundtrack at `at`'s place, if the demo has it playing there.
@@ -137,6 +146,8 @@ void present_picture() {
                                            screen_width, screen_height, player.picture.data(),
                                            &bitmap_info);
     player.picture_shown = true;
+    player.shown_index = player.picture_index;
+    player.shown_units = player.picture_units;
 }
 
 // The picture just kept: shown at the first presentation slot at or after
@@ -255,9 +266,11 @@ void apply(const Key& k) {
             player.origin_us = now_us() - units_to_us(player.paused_units);
             music_follow(player.paused_units, true);
         } else {
+            // A picture skipped for the next one is the one at this time.
+            if (!player.picture_shown && player.picture_units <= now) present_picture();
+            player.paused_units = demo_now();
             player.paused = true;
-            player.paused_units = now;
-            music_follow(now, false);
+            music_follow(player.paused_units, false);
         }
         break;
     case PlayerKey::Back:
@@ -283,10 +296,10 @@ void apply(const Key& k) {
         seek(front + (end - front) * std::clamp(k.digit, 0, 9) / 10, player.paused);
         break;
     case PlayerKey::FrameBack:
-        if (player.paused) seek_picture(player.picture_index - 1);
+        if (player.paused) seek_picture(player.shown_index - 1);
         break;
     case PlayerKey::FrameForward:
-        if (player.paused) seek_picture(player.picture_index + 1);
+        if (player.paused) seek_picture(player.shown_index + 1);
         break;
     case PlayerKey::Help:
         player.help = !player.help;
@@ -331,10 +344,25 @@ bool play_take_message(WindowMessage* message) {
                  false);
             continue;
         }
-        if (!player.paused) return false;
+        if (!player.paused) {
+            // The next picture's time is on the tape: until shortly before
+            // it, keys and the window are heard (the loading pause, the
+            // strobe's pauses).
+            const size_t next = size_t(player.picture_index + 1 - player.tape.first_picture);
+            if (!player.taped || player.options.fps <= 0 ||
+                next >= player.tape.picture_units.size())
+                return false;
+            const int64_t compute_at =
+                player.origin_us + units_to_us(player.tape.picture_units[next]) - COMPUTE_LEAD_US;
+            if (now_us() >= compute_at) return false;
+            const int64_t until = std::min(compute_at, now_us() + POLL_US);
+            start_music_if_due(until);
+            if (now_us() < until) player.host.wait_until_us(until);
+            continue;
+        }
         // Paused: the screen keeps its picture; keys and the window wait.
         start_music_if_due(now_us());
-        player.host.wait_until_us(now_us() + 20000);
+        player.host.wait_until_us(now_us() + POLL_US);
     }
 }
 

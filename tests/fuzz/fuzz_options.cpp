@@ -1,7 +1,9 @@
-// Fuzz target: the command-line parser on words cut from the input at NUL
+// Fuzz target: the command-line parser, with the capture's options as the
+// Linux and Windows programs give them, on words cut from the input at NUL
 // bytes. Whatever the words, the parser returns an action, and a usage error
 // always says what is wrong.
 #include "app/options.h"
+#include "platform/capture/capture.h"
 
 #include <cstdlib>
 #include <string>
@@ -15,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
             args.back() += char(data[i]);
     }
-    const qor::ParsedOptions parsed = qor::parse_options(args);
+    const qor::ParsedOptions parsed = qor::parse_options(args, &qor::capture_options);
     if (parsed.action == qor::OptionsAction::UsageError && parsed.error.empty()) std::abort();
     if (parsed.action == qor::OptionsAction::Run && parsed.options.headless &&
         (parsed.options.fps < 1 || parsed.options.fps > 1000))

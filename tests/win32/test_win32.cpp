@@ -6,13 +6,13 @@
 // for the capture, a real child process (the stand-in fake_ffmpeg.exe) fed
 // through the pipe, the output file's temporary name and final move, and the
 // console's Ctrl+C raising the interrupt.
-#include "app/interrupt.h"
+#include "os/interrupt.h"
 #include "core/numeric.h"
-#include "platform/capture/child_process.h"
-#include "platform/capture/output_file.h"
+#include "os/child_process.h"
+#include "os/output_file.h"
 #include "platform/common/picture_layout.h"
 #include "platform/common/picture_scale.h"
-#include "platform/win32/command_line.h"
+#include "os/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
 #include "qor.h"
 #include "shell/headless.h"
@@ -31,9 +31,9 @@ namespace {
 using qor::Aspect;
 using qor::PlayerSettings;
 using qor::ScaleFilter;
+using qor::SHOW_NORMAL;
 using qor::Size;
 
-constexpr int32_t SHOW_NORMAL = 1;
 constexpr const char* TITLE = "QOR 1.0";
 
 // --- Command-line words

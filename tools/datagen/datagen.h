@@ -122,6 +122,9 @@ struct Box {
 Box text_ink(cairo_t* cr, const Font& f, const std::string& text, double spacing = 0);
 // Adds the outline of text to the current path with the ink box's
 // top-left corner at (x, y). Returns the ink box placed there.
+// Draws text in the current source colour with its layout's top-left
+// corner (logical, not ink) at (x, y).
+void text_at(cairo_t* cr, const Font& f, const std::string& text, double x, double y);
 Box text_path(cairo_t* cr, const Font& f, const std::string& text, double x, double y,
               double spacing = 0);
 // Largest em size (at most f.px) at which text's ink fits w x h.
@@ -232,6 +235,9 @@ struct TitleLayout {
 };
 TitleLayout layout_title(cairo_t* cr, const ParadeTitles& t, int index);
 std::vector<Artwork> paint_finale(); // QORlogo
+
+// --- overlay_font.cpp
+std::vector<Artwork> paint_overlay_font(); // font/overlay.tga
 
 // --- meshes.cpp: the demo's objects, each checked against its budget
 // Throws std::runtime_error naming the object when a check fails.

@@ -18,6 +18,7 @@ DataSet generate() {
     add(paint_stars());
     add(paint_parade());
     add(paint_finale());
+    add(paint_overlay_font());
     set.meshes = build_meshes();
     return set;
 }

@@ -155,7 +155,8 @@ Box ink_of(PangoLayout* layout) {
 void require_fonts() {
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* context = pango_font_map_create_context(map);
-    for (const char* family : {"League Spartan", "Bebas Neue", "Comic Neue", "DejaVu Sans"}) {
+    for (const char* family :
+         {"League Spartan", "Bebas Neue", "Comic Neue", "DejaVu Sans", "DejaVu Sans Mono"}) {
         PangoFontDescription* want = pango_font_description_from_string(family);
         PangoFont* font = pango_font_map_load_font(map, context, want);
         PangoFontDescription* got = font ? pango_font_describe(font) : nullptr;
@@ -175,6 +176,12 @@ void require_fonts() {
 
 Box text_ink(cairo_t* cr, const Font& f, const std::string& text, double spacing) {
     return ink_of(make_layout(cr, f, text, spacing).get());
+}
+
+void text_at(cairo_t* cr, const Font& f, const std::string& text, double x, double y) {
+    const Layout layout = make_layout(cr, f, text, 0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout.get());
 }
 
 Box text_path(cairo_t* cr, const Font& f, const std::string& text, double x, double y,

@@ -13,6 +13,7 @@
 // was told to stop.
 #pragma once
 
+#include "app/options.h"
 #include "platform/common/picture_layout.h"
 #include "platform/common/player_settings.h"
 
@@ -33,13 +34,16 @@ struct CaptureSettings {
     std::string output;            // video file; empty with frames_dir
     std::string frames_dir;        // folder for numbered PNGs instead of a video
     std::string ffmpeg = "ffmpeg"; // the encoder; searched on PATH when it has no '/'
-    int32_t video_fps = 60;        // frames per second of the video
-    int32_t demo_fps = 60;         // virtual clock of the demo: 60 keeps it on the music
+    int32_t video_fps = DEMO_FPS;  // frames per second of the video
+    int32_t demo_fps = DEMO_FPS;   // virtual clock of the demo: DEMO_FPS keeps it on the music
     Size size{0, 0};               // the video's frame; 0 x 0: from scale and aspect
     int32_t scale = 0;             // whole-number scale of the picture; 0: default size
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
     int32_t until = 38; // last timeline entry captured
+    // --start: the video begins this long after the loading picture appears,
+    // with the picture on the screen then, and the music where it is then.
+    int64_t start_ms = 0;
     bool quiet = false; // no progress on standard error
     // Polled while capturing: null while the capture may go on, else the
     // name of the signal that asks it to stop ("SIGINT"). Null: never asked.
@@ -85,5 +89,20 @@ std::vector<std::string> encoder_command(const CaptureSettings& settings, const 
 // The whole capture; the exit status: 0 with the file complete, 1 on
 // failure with a message on standard error and no file left behind.
 int run_capture(const CaptureSettings& settings);
+
+// --- capture_options.cpp: the command line's capture options, --capture
+// FILE, --frames DIR, --size, --demo-fps, --until, --ffmpeg and --quiet,
+// parsed here from the words the shared parser hands over; their rate,
+// scale, shape and filter come from the shared --fps, --scale, --aspect and
+// --filter.
+extern const OptionGroup capture_options;
+// The settings of the capture's words with the shared options (paths made
+// absolute against options.base_dir): "" or the usage error, one line
+// without "qor: ".
+std::string parse_capture_options(const std::vector<std::string>& words, const Options& options,
+                                  CaptureSettings* settings);
+// Runs the capture the options ask for, stopped by SIGINT, SIGTERM or
+// SIGHUP; the exit status.
+int run_capture_command(const Options& options);
 
 } // namespace qor

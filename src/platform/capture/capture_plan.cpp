@@ -5,8 +5,8 @@
 #include "platform/capture/capture.h"
 
 #include "core/data_file.h"
-#include "shell/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,8 +14,6 @@
 namespace qor {
 
 namespace {
-
-constexpr int32_t SHOW_NORMAL = 1;
 
 struct ClockedRun {
     const CaptureSettings* settings = nullptr;
@@ -68,7 +66,9 @@ void control_message_send(MusicPlayer, int32_t message, const char* argument) {
 
 void presented(const uint32_t* pixels) {
     const int64_t now = clock_now();
-    if (!run.presented) run.plan.origin = now;
+    // Video time 0 is --start after the first picture; earlier pictures
+    // come at negative times, and the last of them opens the video.
+    if (!run.presented) run.plan.origin = now + run.settings->start_ms * run.settings->demo_fps;
     run.presented = true;
     run.plan.last_picture = now;
     if (run.picture && !run.picture_failed && !(*run.picture)(pixels, now - run.plan.origin))

@@ -4,8 +4,8 @@
 // it. Every failure removes the temporary file and names its cause.
 #include "platform/capture/capture.h"
 
-#include "platform/capture/child_process.h"
-#include "platform/capture/output_file.h"
+#include "os/child_process.h"
+#include "os/output_file.h"
 #include "platform/capture/progress.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
@@ -60,11 +60,11 @@ int fail(const std::string& why) {
 }
 
 void warn_demo_rate(const CaptureSettings& s) {
-    if (s.demo_fps != 60)
+    if (s.demo_fps != DEMO_FPS)
         std::fprintf(stderr,
-                     "qor: warning: the demo runs at %d frames per second, not the 60 its music "
+                     "qor: warning: the demo runs at %d frames per second, not the %d its music "
                      "was made for, so its pictures drift from the music\n",
-                     s.demo_fps);
+                     s.demo_fps, DEMO_FPS);
 }
 
 // How sending the frames ended: complete, or why not.
@@ -155,6 +155,8 @@ int capture_video(const CaptureSettings& s) {
         return fail_removing(std::string("interrupted by ") + plan.interrupt +
                              "; no video written");
     if (plan.status != 0) return fail_removing("no video written");
+    if (plan.frames <= 0)
+        return fail_removing("--start lies past the demo's end; no video written");
     if (!plan.soundtrack.empty() && !fs::is_regular_file(plan.soundtrack)) {
         std::fprintf(stderr, "qor: warning: %s: no such file; the video will have no sound\n",
                      plan.soundtrack.c_str());
@@ -216,6 +218,7 @@ int run_capture(const CaptureSettings& s) {
     if (plan.interrupt)
         return fail(std::string("interrupted by ") + plan.interrupt + "; no pictures written");
     if (plan.status != 0) return plan.status;
+    if (plan.frames <= 0) return fail("--start lies past the demo's end; no pictures written");
     return capture_pictures(s, plan);
 }
 

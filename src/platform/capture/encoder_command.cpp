@@ -84,7 +84,9 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
                                          const std::string& temp_path) {
     const Container container = container_for_path(s.output);
     const bool webm = container == Container::WebM;
-    const bool sound = !plan.soundtrack.empty() && plan.music_start >= 0;
+    const int64_t stop =
+        plan.music_stop >= 0 ? plan.music_stop : plan.last_picture + 1000; // never stopped
+    const bool sound = !plan.soundtrack.empty() && plan.music_start >= 0 && stop > plan.origin;
     const std::string fps = std::to_string(s.video_fps);
     std::vector<std::string> a = {
         s.ffmpeg,   "-hide_banner", "-nostats", "-loglevel", "error",      "-y", "-f", "rawvideo",
@@ -94,15 +96,20 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
         // Decoded with the MP3's encoder delay dropped (ffmpeg reads it from
         // the LAME header), first sample at 0, then silence until the music
         // start and cut where the demo stopped the music.
-        const int64_t stop =
-            plan.music_stop >= 0 ? plan.music_stop : plan.last_picture + 1000; // never stopped
+        // A video that starts after the music did (--start) begins that far
+        // into the file instead.
+        const int64_t lead = plan.music_start - plan.origin;
+        const std::string place =
+            lead >= 0
+                ? ",adelay=delays=" + std::to_string(audio_sample(lead, plan.units_per_second)) +
+                      "S:all=1"
+                : ",atrim=start_sample=" +
+                      std::to_string(audio_sample(-lead, plan.units_per_second)) +
+                      ",asetpts=PTS-STARTPTS";
         a.insert(a.end(), {"-i", "file:" + plan.soundtrack});
-        graph +=
-            ";[1:a]asetpts=PTS-STARTPTS,aresample=" + std::to_string(AUDIO_RATE) +
-            ",adelay=delays=" +
-            std::to_string(audio_sample(plan.music_start - plan.origin, plan.units_per_second)) +
-            "S:all=1,atrim=end_sample=" +
-            std::to_string(audio_sample(stop - plan.origin, plan.units_per_second)) + "[a]";
+        graph += ";[1:a]asetpts=PTS-STARTPTS,aresample=" + std::to_string(AUDIO_RATE) + place +
+                 ",atrim=end_sample=" +
+                 std::to_string(audio_sample(stop - plan.origin, plan.units_per_second)) + "[a]";
     }
     // One thread for the filters: threading them costs half again their
     // time in all, and one thread keeps ahead of the encoder.

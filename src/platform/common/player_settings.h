@@ -4,6 +4,8 @@
 // platform.
 #pragma once
 
+#include "shell/frame_pacer.h"
+
 #include <cstdint>
 
 namespace qor {
@@ -16,9 +18,9 @@ struct PlayerSettings {
     int32_t window_scale = 0; // whole-number scale of the window; 0: the largest that fits
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
-    int32_t fps = 60;      // presentations per second; 0: every frame, unthrottled
-    int32_t demo_fps = 60; // the demo's own clock, frames per second
-    bool overlay = true;   // time, chapter and pause shown over the picture after a key
+    int32_t fps = DEMO_FPS;      // presentations per second; 0: every frame, unthrottled
+    int32_t demo_fps = DEMO_FPS; // the demo's own clock, frames per second
+    bool overlay = true;         // time, chapter and pause shown over the picture after a key
 };
 
 } // namespace qor

@@ -45,6 +45,10 @@ int64_t clock_frame_due() {
     return step.show ? now + step.wait_us : -1;
 }
 
+int64_t clock_now_us() {
+    return now_us();
+}
+
 void clock_wait_until(int64_t due_us) {
     sleep_us(due_us - now_us());
 }

@@ -20,5 +20,6 @@ void sdl_sleep_ms(uint32_t milliseconds);
 // is to appear. Says so on stderr when a stall left it too far behind.
 int64_t clock_frame_due();
 void clock_wait_until(int64_t due_us);
+int64_t clock_now_us(); // the steady clock, in us
 
 } // namespace qor

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_events.h"
 
 #include "platform/sdl/sdl_video.h"
+#include "shell/player.h"
 
 #include <SDL.h>
 
@@ -26,6 +27,51 @@ bool is_alt_enter(const SDL_KeyboardEvent& key) {
            (sym == SDLK_RETURN || sym == SDLK_KP_ENTER);
 }
 
+// The viewer's controls (shell/player.h); false for any other key.
+bool player_control(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+    switch (key.sym) {
+    case SDLK_SPACE:
+        player_key(PlayerKey::PauseResume);
+        return true;
+    case SDLK_LEFT:
+        player_key(PlayerKey::Back);
+        return true;
+    case SDLK_RIGHT:
+        player_key(PlayerKey::Forward);
+        return true;
+    case SDLK_PAGEUP:
+        player_key(PlayerKey::PreviousChapter);
+        return true;
+    case SDLK_PAGEDOWN:
+        player_key(PlayerKey::NextChapter);
+        return true;
+    case SDLK_HOME:
+        player_key(PlayerKey::Restart);
+        return true;
+    case SDLK_END:
+        player_key(PlayerKey::LastChapter);
+        return true;
+    case SDLK_COMMA:
+        player_key(PlayerKey::FrameBack);
+        return true;
+    case SDLK_PERIOD:
+        player_key(PlayerKey::FrameForward);
+        return true;
+    case SDLK_h:
+    case SDLK_F1:
+        player_key(PlayerKey::Help);
+        return true;
+    default:
+        break;
+    }
+    if (key.sym >= SDLK_0 && key.sym <= SDLK_9) {
+        player_key(PlayerKey::Percent, int32_t(key.sym - SDLK_0));
+        return true;
+    }
+    return false;
+}
+
 void handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
@@ -39,10 +85,14 @@ void handle_event(const SDL_Event& event) {
             video_redraw();
         break;
     case SDL_KEYDOWN:
-        if (is_alt_enter(event.key))
+        if (is_alt_enter(event.key) || (event.key.keysym.sym == SDLK_f && !event.key.repeat &&
+                                        !(event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI))))
             video_toggle_fullscreen();
         else if (event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat)
             window_closed(); // as demo audiences expect
+        else if (!event.key.repeat || event.key.keysym.sym == SDLK_COMMA ||
+                 event.key.keysym.sym == SDLK_PERIOD)
+            player_control(event.key.keysym); // a held ',' or '.' steps on
         break;
     default:
         break;

@@ -49,6 +49,10 @@ void quiet_alsa() {
 // closing the device is heard as a fade too.
 void fade_out() {
     if (!Mix_PlayingMusic()) return;
+    if (Mix_PausedMusic()) {
+        Mix_HaltMusic(); // silent already
+        return;
+    }
     Mix_FadeOutMusic(STOP_FADE_MS);
     for (int waited = 0; Mix_PlayingMusic() && waited < 4 * STOP_FADE_MS; waited += 5) SDL_Delay(5);
     Mix_HaltMusic();
@@ -105,6 +109,27 @@ void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* a
     default:
         break;
     }
+}
+
+void sdl_music_at(MusicPlayer handle, int64_t position, int64_t units_per_second, bool playing) {
+    Player* player = player_of(handle);
+    if (!player || !player->audio_open || !player->music) return;
+    if (position < 0) {
+        Mix_HaltMusic();
+        return;
+    }
+    if (!Mix_PlayingMusic()) {
+        // Started held, so that nothing of the file's start is heard first.
+        Mix_PlayMusic(player->music, 1);
+        Mix_PauseMusic();
+    } else if (!Mix_PausedMusic()) {
+        Mix_PauseMusic();
+    }
+    if (position > 0)
+        Mix_SetMusicPosition(double(position) / double(units_per_second));
+    else
+        Mix_RewindMusic();
+    if (playing) Mix_ResumeMusic();
 }
 
 void sdl_player_delete(MusicPlayer handle) {

@@ -13,5 +13,9 @@ namespace qor {
 void sdl_player_new(MusicPlayer* player, void* instance);
 void sdl_control_message_send(MusicPlayer player, int32_t message, const char* argument);
 void sdl_player_delete(MusicPlayer player);
+// The player's music (PlayerHost::music_at): the file at position /
+// units_per_second s, playing or paused there, re-cued with the mixer's
+// position call; a negative position halts it.
+void sdl_music_at(MusicPlayer player, int64_t position, int64_t units_per_second, bool playing);
 
 } // namespace qor

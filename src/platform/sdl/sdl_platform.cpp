@@ -1,9 +1,11 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include "app/driver.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_music.h"
 #include "platform/sdl/sdl_video.h"
+#include "qor.h"
 
 #include <SDL.h>
 
@@ -73,11 +75,46 @@ const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* e
     return &sdl_platform;
 }
 
+PlayerHost sdl_player_host() {
+    PlayerHost host;
+    host.screen = &sdl_platform;
+    host.now_us = clock_now_us;
+    host.wait_until_us = clock_wait_until;
+    host.music_at = sdl_music_at;
+    host.show_overlay = video_show_overlay;
+    return host;
+}
+
 void sdl_platform_close() {
     video_close();
     events_reset();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_Quit();
+}
+
+int sdl_play(const Options& options) {
+    std::string error;
+    const Platform* sdl = sdl_platform_open(options.player, &error);
+    if (!sdl) {
+        std::fputs(no_display_message(error, options).c_str(), stderr);
+        return 1;
+    }
+    if (options.demo_fps != DEMO_FPS)
+        std::fprintf(stderr,
+                     "qor: warning: the demo runs at %d frames a second, not the %d its music was "
+                     "made for; its parts counted in frames leave the music\n",
+                     options.demo_fps, DEMO_FPS);
+    PlayerOptions play;
+    play.fps = options.fps;
+    play.demo_fps = options.demo_fps;
+    play.start_ms = options.start.ms;
+    play.start_chapter = options.start.chapter;
+    play.loop = options.loop;
+    play.overlay = options.player.overlay;
+    player_open(sdl_player_host(), play);
+    const int32_t status = run_program(nullptr, SHOW_NORMAL);
+    sdl_platform_close();
+    return status;
 }
 
 } // namespace qor

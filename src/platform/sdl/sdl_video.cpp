@@ -4,6 +4,11 @@
 #include "platform/common/picture_scale.h"
 #include "platform/sdl/sdl_clock.h"
 
+#include "assets/assets.h"
+#include "core/artwork.h"
+#include "core/data_file.h"
+#include "core/types.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +43,10 @@ struct Video {
     SDL_Texture* source = nullptr;       // the presented buffer as a texture (GPU scaling)
     SDL_Texture* intermediate = nullptr; // the nearest-neighbour stage of sharp scaling
     Size intermediate_size{0, 0};
-    Size dst{0, 0}; // canvas area of the last presentation; 0x0 before the first
+    Size dst{0, 0};              // canvas area of the last presentation; 0x0 before the first
+    std::string overlay;         // the player's text over the picture; empty: none
+    SDL_Texture* font = nullptr; // OVERLAY_FONT_PATH, alpha = coverage
+    bool font_tried = false;     // loading it was tried (once: a failure is said once)
 };
 
 Video video;
@@ -71,6 +79,63 @@ void render_on_cpu(const PresentPlan& plan) {
     SDL_RenderCopy(video.renderer, video.box_texture, nullptr, &at);
 }
 
+// The lettering sheet as white with the sheet's grey as alpha.
+void load_font() {
+    video.font_tried = true;
+    std::vector<uint32_t> sheet(SCREEN_WORDS);
+    try {
+        load_tga(sheet.data(), OVERLAY_FONT_PATH);
+    } catch (const DataError& error) {
+        std::fprintf(stderr, "qor: warning: %s; no overlay\n", error.what());
+        return;
+    }
+    for (uint32_t& w : sheet) w = ((w >> 8) & 0xFFu) << 24 | 0xFFFFFFu;
+    video.font = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STATIC, screen_width, screen_height);
+    if (!video.font) return;
+    SDL_UpdateTexture(video.font, nullptr, sheet.data(), screen_width * int(sizeof(uint32_t)));
+    SDL_SetTextureBlendMode(video.font, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(video.font, SDL_ScaleModeLinear);
+}
+
+// The player's text in the picture box's top-left corner, on a dark panel,
+// its lines 1/24 of the box high.
+void draw_overlay(const Rect& box) {
+    if (video.overlay.empty()) return;
+    if (!video.font_tried) load_font();
+    if (!video.font) return;
+    std::vector<std::string> lines;
+    size_t widest = 0;
+    for (size_t at = 0; at < video.overlay.size();) {
+        size_t end = video.overlay.find('\n', at);
+        if (end == std::string::npos) end = video.overlay.size();
+        lines.push_back(video.overlay.substr(at, end - at));
+        widest = std::max(widest, end - at);
+        at = end + 1;
+    }
+    const int glyph_h = std::max(12, box.h / 24);
+    const int glyph_w = glyph_h * OVERLAY_GLYPH.w / OVERLAY_GLYPH.h;
+    const int margin = glyph_h / 2;
+    const SDL_Rect panel = {box.x + margin, box.y + margin, int(widest) * glyph_w + 2 * margin,
+                            int(lines.size()) * glyph_h + margin};
+    SDL_SetRenderDrawBlendMode(video.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 170);
+    SDL_RenderFillRect(video.renderer, &panel);
+    SDL_SetRenderDrawBlendMode(video.renderer, SDL_BLENDMODE_NONE);
+    for (size_t l = 0; l < lines.size(); ++l)
+        for (size_t i = 0; i < lines[l].size(); ++i) {
+            const int c = static_cast<unsigned char>(lines[l][i]);
+            if (c <= 32 || c > 126) continue;
+            const int g = c - 32;
+            const SDL_Rect from = {g % OVERLAY_GLYPHS_PER_ROW * OVERLAY_GLYPH.w,
+                                   g / OVERLAY_GLYPHS_PER_ROW * OVERLAY_GLYPH.h, OVERLAY_GLYPH.w,
+                                   OVERLAY_GLYPH.h};
+            const SDL_Rect to = {panel.x + margin + int(i) * glyph_w,
+                                 panel.y + margin / 2 + int(l) * glyph_h, glyph_w, glyph_h};
+            SDL_RenderCopy(video.renderer, video.font, &from, &to);
+        }
+}
+
 void render_picture() {
     SDL_SetRenderTarget(video.renderer, nullptr);
     SDL_RenderSetClipRect(video.renderer, nullptr);
@@ -86,6 +151,7 @@ void render_picture() {
                           video.settings.filter, video.cpu_scaling ? 0 : video.max_texture);
     if (video.cpu_scaling) {
         render_on_cpu(plan);
+        draw_overlay(plan.box);
         return;
     }
     if (!video.source) return;
@@ -117,6 +183,7 @@ void render_picture() {
     SDL_RenderSetClipRect(video.renderer, &box);
     SDL_RenderCopy(video.renderer, final_texture, nullptr, &picture);
     SDL_RenderSetClipRect(video.renderer, nullptr);
+    draw_overlay(plan.box);
 }
 
 // Mesa's OpenGL without a GPU scales on the CPU, with many threads and far
@@ -170,6 +237,7 @@ void video_configure(const PlayerSettings& settings) {
 }
 
 void video_close() {
+    if (video.font) SDL_DestroyTexture(video.font);
     if (video.intermediate) SDL_DestroyTexture(video.intermediate);
     if (video.source) SDL_DestroyTexture(video.source);
     if (video.box_texture) SDL_DestroyTexture(video.box_texture);
@@ -362,6 +430,12 @@ void video_toggle_fullscreen() {
             place_windowed();
         }
     }
+    video_redraw();
+}
+
+void video_show_overlay(const std::string& text) {
+    if (text == video.overlay) return;
+    video.overlay = text;
     video_redraw();
 }
 

@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace qor {
 
 void video_configure(const PlayerSettings& settings);
@@ -36,6 +38,10 @@ WindowProc video_window_procedure(); // of the registered class
 void video_window_destroyed();       // the system closed it: it leaves the screen
 void video_toggle_fullscreen();
 void video_redraw(); // the last picture again, after an expose or a resize
+// The player's overlay: text (lines ending in '\n'; empty: none) drawn over
+// the scaled picture at every presentation, in the corner of the picture's
+// box, never into the presented pixels. Shown at once.
+void video_show_overlay(const std::string& text);
 
 // The SDL window, for tests that read back what was shown.
 SDL_Window* video_sdl_window();

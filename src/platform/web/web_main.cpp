@@ -2,18 +2,16 @@
 // page's query string into the words of a command line (?fps=30&aspect=16:10
 // gives --fps 30 --aspect 16:10) and runs main() once the data package is in
 // the virtual file system (data/ at its root, the working directory). The
-// options that only the page knows are taken out here; the rest are the
+// page's own option, --virtual-fps N, is this file's; the rest are the
 // shared command line of every qor. How the run ended goes back to the page,
 // which shows the end card, or the error that stopped it.
-#include "app/options.h"
+#include "app/driver.h"
 #include "platform/web/web_platform.h"
 #include "qor.h"
 
 #include <emscripten.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,74 +20,64 @@ EM_JS(void, qor_page_show_text, (const char* text), { qorPage.showText(UTF8ToStr
 
 namespace {
 
-constexpr int32_t SHOW_NORMAL = 1;
+// The page's settings from the shared options and the page's own words
+// (--virtual-fps N): "" or what is wrong.
+std::string web_settings(const std::vector<std::string>& words, const qor::Options& o,
+                         qor::WebSettings* settings) {
+    if (o.headless || !o.snapshots.empty() || !o.data_dir.empty())
+        return "headless, snapshots and data-dir are for the command line, not the page";
+    settings->player = o.player;
+    for (size_t i = 0; i + 1 < words.size(); i += 2) {
+        std::string error;
+        if (!qor::parse_count("virtual-fps", words[i + 1], 1, &settings->virtual_fps, &error))
+            return error;
+    }
+    return "";
+}
 
-const char* const WEB_USAGE = "\n"
-                              "In the page, as query parameters (?fps=30&aspect=16:10):\n"
-                              "  fps, aspect, filter as above; fps=0 shows one frame per\n"
-                              "                      animation frame of the display\n"
-                              "  virtual-fps=N       the headless run's virtual clock at N\n"
-                              "                      frames per second\n"
-                              "  autoplay            start without waiting for a click\n";
-
-struct WebCommandLine {
-    qor::ParsedOptions parsed;
+std::string check_web_options(const std::vector<std::string>& words, const qor::Options& o) {
     qor::WebSettings settings;
+    return web_settings(words, o, &settings);
+}
+
+const qor::OptionGroup web_options = {
+    {"--virtual-fps"},
+    {},
+    "  --virtual-fps N     the headless run's virtual clock at N frames per second; in\n"
+    "                      the page every option is a query parameter (?virtual-fps=60,\n"
+    "                      ?fps=30&aspect=16:10), fps=0 shows one frame per animation\n"
+    "                      frame of the display and ?autoplay starts without a click\n",
+    check_web_options,
 };
 
-// Takes out --virtual-fps N, hands the rest to the shared parser, and refuses
-// what a page cannot do.
-WebCommandLine parse_web_command_line(const std::vector<std::string>& words) {
-    WebCommandLine c;
-    std::vector<std::string> shared;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (words[i] != "--virtual-fps") {
-            shared.push_back(words[i]);
-            continue;
-        }
-        const std::string value = i + 1 < words.size() ? words[++i] : "";
-        char* end = nullptr;
-        errno = 0;
-        const long n = std::strtol(value.c_str(), &end, 10);
-        if (errno || value.empty() || *end || n < 1 || n > 100000) {
-            c.parsed.action = qor::OptionsAction::UsageError;
-            c.parsed.error = "virtual-fps takes a whole number from 1, not '" + value + "'";
-            return c;
-        }
-        c.settings.virtual_fps = int32_t(n);
+bool text_shown = false; // help or version: the page shows it and no end card
+
+bool show_text(const std::string& text, bool error) {
+    if (error) {
+        std::fputs(text.c_str(), stderr);
+        return true;
     }
-    c.parsed = qor::parse_options(shared);
-    const qor::Options& o = c.parsed.options;
-    if (c.parsed.action == qor::OptionsAction::Run &&
-        (o.headless || !o.snapshots.empty() || !o.data_dir.empty())) {
-        c.parsed.action = qor::OptionsAction::UsageError;
-        c.parsed.error = "headless, snapshots and data-dir are for the command line, not the page";
-    }
-    c.settings.player = o.player;
-    return c;
+    qor_page_show_text(text.c_str());
+    text_shown = true;
+    return true;
+}
+
+int play(const qor::Options& o) {
+    qor::WebSettings settings;
+    web_settings(o.group_words, o, &settings);
+    qor::platform = qor::web_platform_open(settings);
+    return qor::run_program(nullptr, qor::SHOW_NORMAL);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const WebCommandLine c =
-        parse_web_command_line(std::vector<std::string>(argv + 1, argv + argc));
-    switch (c.parsed.action) {
-    case qor::OptionsAction::ShowHelp:
-        qor_page_show_text((std::string(qor::usage_text()) + WEB_USAGE).c_str());
-        return 0;
-    case qor::OptionsAction::ShowVersion:
-        qor_page_show_text(qor::version_text());
-        return 0;
-    case qor::OptionsAction::UsageError:
-        std::fprintf(stderr, "qor: %s\n", c.parsed.error.c_str());
-        qor_page_finished(2);
-        return 2;
-    case qor::OptionsAction::Run:
-        break;
-    }
-    qor::platform = qor::web_platform_open(c.settings);
-    const int32_t status = qor::run_program(nullptr, SHOW_NORMAL);
-    qor_page_finished(status);
+    qor::Host host;
+    host.show_text = show_text;
+    host.usage_after_errors = false;
+    host.group = &web_options;
+    host.play = play;
+    const int status = qor::run_command_line(host, std::vector<std::string>(argv + 1, argv + argc));
+    if (!text_shown) qor_page_finished(status);
     return status;
 }

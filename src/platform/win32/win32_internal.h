@@ -5,13 +5,7 @@
 
 #include "platform/win32/win32_platform.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/win32/windows_api.h"
 // After windows.h, which it builds on.
 #include <mmsystem.h>
 

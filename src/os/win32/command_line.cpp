@@ -1,6 +1,5 @@
-#include "platform/win32/command_line.h"
-
-#include "platform/win32/win32_internal.h"
+#include "os/win32/command_line.h"
+#include "os/win32/windows_api.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // no shell between (so no argument can change the command), its standard
 // input the write end we hold, its standard error kept in an anonymous
 // file for the message when it fails. The one place that knows the system's
-// process calls: child_process_posix.cpp (posix_spawnp) or
-// child_process_win32.cpp (CreateProcessA), chosen by the build.
+// process calls: posix/child_process.cpp (posix_spawnp) or
+// win32/child_process.cpp (CreateProcessA), chosen by the build.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Child processes on POSIX: posix_spawnp with a pipe on standard input and a
 // memfd on standard error.
-#include "platform/capture/child_process.h"
+#include "os/child_process.h"
 
 #include <cerrno>
 #include <csignal>

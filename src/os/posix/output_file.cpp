@@ -1,6 +1,6 @@
 // The temporary video file on POSIX: mkstemps, then the mode a finished
 // file would get (0666 minus the umask); rename(2) replaces the final name.
-#include "platform/capture/output_file.h"
+#include "os/output_file.h"
 
 #include <cerrno>
 #include <cstdio>

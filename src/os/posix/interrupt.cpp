@@ -1,7 +1,7 @@
 // The signal handler on POSIX stores the signal number and does nothing
 // else; SA_RESTART keeps the file writes of the shutdown from failing with
 // EINTR, SA_RESETHAND gives the next signal of that kind its default action.
-#include "app/interrupt.h"
+#include "os/interrupt.h"
 
 #include <csignal>
 #include <initializer_list>

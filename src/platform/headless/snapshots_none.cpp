@@ -1,6 +1,6 @@
-// PNG snapshots in the Windows build: there is no libpng for mingw-w64 in
-// Debian, so the headless run of qor.exe reports frames and hashes only and
-// refuses --snapshots with this reason.
+// PNG snapshots in a build without libpng (the Windows build: Debian has no
+// libpng for mingw-w64): the headless run reports frames and hashes only,
+// and a PNG asked for fails with this reason.
 #include "platform/headless/snapshots.h"
 
 namespace qor {

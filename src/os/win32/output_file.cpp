@@ -1,10 +1,10 @@
 // The temporary video file on Windows: CreateFileA with CREATE_NEW on a
 // random name until one is free, closed at once for the encoder to open;
 // MoveFileExA with MOVEFILE_REPLACE_EXISTING gives it the final name.
-#include "platform/capture/output_file.h"
+#include "os/output_file.h"
 
-#include "platform/win32/command_line.h"
-#include "platform/win32/win32_internal.h"
+#include "os/win32/command_line.h"
+#include "os/win32/windows_api.h"
 
 #include <filesystem>
 

@@ -3,13 +3,13 @@
 // presented frame, one line "SEQ ENTRY HASH" each: SEQ counts presentations
 // from 1 (the loading picture, ENTRY -1), HASH is frame_hash in 16 lowercase
 // hex digits.
-#include "app/headless_run.h"
+#include "platform/headless/headless_run.h"
 
-#include "app/interrupt.h"
-
-#include "shell/headless.h"
+#include "app/driver.h"
+#include "os/interrupt.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,8 +27,6 @@ namespace qor {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int32_t SHOW_NORMAL = 1;
 
 // Frame counts and last-frame hashes per timeline entry, the pictures of each
 // entry's first frame, the frame halfway through its duration and its last
@@ -122,30 +120,6 @@ const char* interrupted_by() {
 }
 
 } // namespace
-
-int run_capture_command(const Options& o) {
-    CaptureSettings settings = o.capture_settings;
-    settings.interrupted = interrupted_by;
-    interrupt_install();
-    return run_capture(settings);
-}
-
-int run_chapter_list() {
-    try {
-        std::fputs(chapter_list_text(demo_chapters()).c_str(), stdout);
-    } catch (const DataError& error) {
-        std::fprintf(stderr, "qor: %s\n", error.what());
-        return 1;
-    }
-    return finish_standard_output(0);
-}
-
-int finish_standard_output(int status) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(errno ? errno : EIO));
-    return 1;
-}
 
 int run_headless(const Options& o) {
     // The snapshot folder is made before the run, so that one that cannot be

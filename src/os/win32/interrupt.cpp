@@ -5,12 +5,9 @@
 // waits there: the main thread's orderly shutdown (partial files removed,
 // child ended, display restored) ends the process first, or the system's
 // own time limit does. A second event takes the default action.
-#include "app/interrupt.h"
+#include "os/interrupt.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "os/win32/windows_api.h"
 
 #include <csignal>
 

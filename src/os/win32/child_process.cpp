@@ -6,10 +6,10 @@
 // interrupt; its standard output and error go to a temporary file deleted
 // once the last handle to it closes. The child has no console window and a
 // process group of its own, so a console's Ctrl+C reaches only us.
-#include "platform/capture/child_process.h"
+#include "os/child_process.h"
 
-#include "platform/win32/command_line.h"
-#include "platform/win32/win32_internal.h"
+#include "os/win32/command_line.h"
+#include "os/win32/windows_api.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The video file's two steps on the file system: an empty temporary file
 // beside the final one (which catches a missing or unwritable folder before
 // any work), and, once the encoder has finished it, its move onto the final
-// name, replacing a file already there. output_file_posix.cpp or
-// output_file_win32.cpp, chosen by the build.
+// name, replacing a file already there. posix/output_file.cpp or
+// win32/output_file.cpp, chosen by the build.
 #pragma once
 
 #include <string>

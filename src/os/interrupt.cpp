@@ -1,7 +1,7 @@
 // The flag an interruption raises: one sig_atomic_t holding the signal
-// number, written by the system's handler (interrupt_posix.cpp or
-// interrupt_win32.cpp, chosen by the build) and read by the running loop.
-#include "app/interrupt.h"
+// number, written by the system's handler (posix/interrupt.cpp or
+// win32/interrupt.cpp, chosen by the build) and read by the running loop.
+#include "os/interrupt.h"
 
 #include <csignal>
 
