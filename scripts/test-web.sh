@@ -14,4 +14,4 @@ hashes=$PWD/build/web-frame-hashes.txt
 build/qor --headless --fps 60 --frame-hashes "$hashes" > /dev/null
 
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-QOR_WEB_DIR=$PWD/build-web QOR_FRAME_HASHES=$hashes node --test tests/web/
+QOR_WEB_DIR=$PWD/build-web QOR_FRAME_HASHES=$hashes QOR_EXE=$PWD/build/qor node --test tests/web/

@@ -2,7 +2,13 @@
 // loads qor.js with its data package and shows the progress, puts each
 // presented picture (320x200, bytes R, G, B, 255) into the canvas, turns keys
 // and clicks into the demo's start, its end and full screen, and plays the
-// soundtrack with an <audio> element.
+// soundtrack with an <audio> element. The viewer's keys, and the controls of
+// viewer.js (seek bar, the moment in the address, a hidden tab, media keys),
+// are queued as controls that the player takes between frames; it tells
+// where it stands through position() and chapters().
+//
+// The address's fragment starts the demo at a moment: #t=63.5 (seconds) or
+// #chapter=parade (a chapter's name, or its beginning, or its number).
 //
 // Query parameters: autoplay starts without a click; frame-hashes keeps the
 // FNV-1a 64 hash of every presented frame as read back from the canvas (the
@@ -34,7 +40,8 @@ const qorPage = (() => {
   const page = {
     state: 'loading', // loading, waiting (for the click), playing, ended, failed
     started: query.has('autoplay'),
-    presentations: 0,
+    presentations: 0,   // the last picture's number + 1
+    shownCount: 0,      // pictures put on the canvas
     frameHashes: query.has('frame-hashes') ? [] : null,
     errors: [], // lines the program wrote to its error output
     audio,
@@ -44,7 +51,15 @@ const qorPage = (() => {
     musicUrl: null,
     musicStartedAt: 0,
     musicBlocked: false,
+    controls: [],       // [kind, value] for the player: 1 key, 2 seek (ms), 3 pause
+    now: null,          // where the player stands: {ms, lengthMs, picture, chapter, paused}
+    chapterList: [],    // [{ms, name}], once the player has them
+    seekLatencies: [],  // ms from a seek asked for to its first picture shown
+    seekAskedAt: 0,
+    seekTakenAt: 0,
   };
+  const viewer = qorViewer(page);
+  page.mediaActions = viewer.mediaActions;
 
   function show(id, visible) {
     $(id).hidden = !visible;
@@ -80,11 +95,17 @@ const qorPage = (() => {
     screenContext.drawImage(frame, 0, 0, screen.width, screen.height);
   }
 
+  // `presentation` is the picture's number (0: the loading picture).
   page.present = (rgba, presentation) => {
     frameImage.data.set(rgba);
     frameContext.putImageData(frameImage, 0, 0);
     drawFrame();
+    if (page.seekTakenAt) {
+      page.seekLatencies.push(performance.now() - page.seekTakenAt);
+      page.seekTakenAt = 0;
+    }
     page.presentations = presentation + 1;
+    ++page.shownCount;
     if (page.frameHashes) {
       const shown = screenContext.getImageData(0, 0, screen.width, screen.height);
       page.frameHashes[presentation] = frameHash(shown.data, screen.width);
@@ -133,6 +154,38 @@ const qorPage = (() => {
 
   page.takeEvent = () => page.events.shift() || 0;
 
+  // Controls for the player; a seek or a key is timed until its picture.
+  const CONTROL_KEY = 1;
+  page.control = (kind, value) => {
+    if (page.state !== 'playing') return;
+    page.controls.push([kind, value]);
+    if (kind !== 3 && !page.seekAskedAt) page.seekAskedAt = performance.now();
+  };
+  page.takeControl = () => {
+    const control = page.controls.shift();
+    if (!control) return [0, 0];
+    if (control[0] !== 3 && page.seekAskedAt) {
+      page.seekTakenAt = page.seekAskedAt;
+      page.seekAskedAt = 0;
+    }
+    return control;
+  };
+  page.position = (ms, lengthMs, picture, chapter, paused) => {
+    page.now = {ms, lengthMs, picture, chapter, paused};
+    viewer.position(page.now);
+  };
+  page.chapters = (lines) => {
+    page.chapterList = lines.trim().split('\n').map((line) => {
+      const space = line.indexOf(' ');
+      return {ms: Number(line.slice(0, space)), name: line.slice(space + 1)};
+    });
+    viewer.chapters(page.chapterList);
+  };
+  page.overlay = (text) => {
+    $('overlay').textContent = text.replace(/\n$/, '');
+    show('overlay', text !== '');
+  };
+
   page.close = () => {
     if (page.state === 'playing') page.events.push(EVENT_CLOSE);
   };
@@ -167,6 +220,23 @@ const qorPage = (() => {
     audio.currentTime = (performance.now() - page.musicStartedAt) / 1000;
     audio.play().catch(() => {});
   }
+
+  // The player's music: the soundtrack at `seconds`, playing or held there;
+  // negative: silence.
+  page.musicAt = (seconds, playing) => {
+    page.musicBlocked = false;
+    if (seconds < 0) {
+      audio.pause();
+      return;
+    }
+    audio.currentTime = seconds;
+    if (!playing) {
+      audio.pause();
+      return;
+    }
+    page.musicStartedAt = performance.now() - seconds * 1000;
+    audio.play().catch(() => { page.musicBlocked = true; });
+  };
 
   page.musicStop = () => {
     page.musicBlocked = false;
@@ -250,7 +320,32 @@ const qorPage = (() => {
     }, 2000);
   }
 
+  // The viewer's keys (shell/player.h's PlayerKey numbers).
+  const KEYS = {
+    ' ': 0, 'ArrowLeft': 1, 'ArrowRight': 2, 'PageUp': 3, 'PageDown': 4, 'Home': 5, 'End': 6,
+    ',': 8, '.': 9, 'h': 10, 'H': 10, 'F1': 10,
+  };
+  const PERCENT = 7;
+  function viewerKey(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey || page.state !== 'playing') return false;
+    // A held key repeats only for the frame steps.
+    if (event.repeat && event.key !== ',' && event.key !== '.') return event.key in KEYS;
+    if (event.key in KEYS) {
+      page.control(CONTROL_KEY, KEYS[event.key]);
+      return true;
+    }
+    if (/^[0-9]$/.test(event.key)) {
+      page.control(CONTROL_KEY, PERCENT + 256 * Number(event.key));
+      return true;
+    }
+    return false;
+  }
+
   window.addEventListener('keydown', (event) => {
+    if (viewerKey(event)) {
+      event.preventDefault();
+      return;
+    }
     const fullscreenKey = (event.key === 'f' || event.key === 'F') && !event.ctrlKey &&
                           !event.metaKey && !event.altKey;
     if (fullscreenKey || (event.key === 'Enter' && event.altKey)) {
@@ -267,6 +362,7 @@ const qorPage = (() => {
     resumeBlockedMusic();
   });
   window.addEventListener('pointermove', active);
+  window.addEventListener('touchstart', active, {passive: true});
   window.addEventListener('pagehide', page.close);
   $('fullscreen').addEventListener('click', () => {
     toggleFullscreen();
@@ -294,6 +390,8 @@ const qorPage = (() => {
     words.push('--' + key);
     if (value !== '') words.push(value);
   }
+  const moment = viewer.momentOf(location.hash);
+  if (moment !== null && !query.has('start')) words.push('--start', moment);
   window.Module = {
     arguments: words,
     print: (line) => console.log(line),

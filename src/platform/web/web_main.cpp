@@ -6,6 +6,7 @@
 // shared command line of every qor. How the run ended goes back to the page,
 // which shows the end card, or the error that stopped it.
 #include "app/driver.h"
+#include "app/player_options.h"
 #include "platform/web/web_platform.h"
 #include "qor.h"
 
@@ -66,6 +67,10 @@ int play(const qor::Options& o) {
     qor::WebSettings settings;
     web_settings(o.group_words, o, &settings);
     qor::platform = qor::web_platform_open(settings);
+    // The virtual clock shows every frame of the headless run, one after
+    // another, without the player.
+    if (settings.virtual_fps == 0)
+        qor::player_open(qor::web_player_host(), qor::player_options_of(o));
     return qor::run_program(nullptr, qor::SHOW_NORMAL);
 }
 
