@@ -43,7 +43,7 @@ archive_tgz "$stage" "$name" "$dist/$name.tar.gz"
 
 echo "release: Windows archive" >&2
 bash scripts/build-windows.sh
-cp build-windows/qor-windows-x64.zip "$dist/qor-$version-windows-x64.zip"
+cp "build-windows/qor-$version-windows-x64.zip" "$dist/"
 
 echo "release: web page" >&2
 bash scripts/build-web.sh

@@ -7,11 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-web.sh
 
-jobs=$(nproc)
+jobs=${QOR_JOBS:-$(nproc)}
 [ "$jobs" -gt 6 ] && jobs=6
 cmake --build build -j "$jobs" --target qor
 hashes=$PWD/build/web-frame-hashes.txt
 build/qor --headless --fps 60 --frame-hashes "$hashes" > /dev/null
 
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-QOR_WEB_DIR=$PWD/build-web QOR_FRAME_HASHES=$hashes QOR_EXE=$PWD/build/qor node --test tests/web/
+QOR_WEB_DIR=$PWD/build-web QOR_FRAME_HASHES=$hashes QOR_HEADLESS=$PWD/build/qor \
+  node --test tests/web/

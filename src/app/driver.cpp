@@ -3,6 +3,7 @@
 #include "app/driver.h"
 
 #include "core/data_file.h"
+#include "os/file_path.h"
 #include "shell/seek.h"
 
 #include <cerrno>
@@ -28,14 +29,14 @@ bool holds_data(const fs::path& folder) {
 bool enter_data_dir(const Host& host, const Options& o, std::string* error) {
     std::error_code ec;
     if (!o.data_dir.empty()) {
-        fs::current_path(o.data_dir, ec);
+        fs::current_path(file_path(o.data_dir), ec);
         if (ec) *error = "qor: --data-dir " + o.data_dir + ": " + ec.message() + "\n";
         return !ec;
     }
     if (holds_data(".")) return true;
     for (const std::string& folder : {host.program_folder, host.installed_data}) {
-        if (folder.empty() || !holds_data(folder)) continue;
-        fs::current_path(folder, ec);
+        if (folder.empty() || !holds_data(file_path(folder))) continue;
+        fs::current_path(file_path(folder), ec);
         if (!ec) return true;
     }
     if (!host.no_data) return true;
@@ -47,16 +48,17 @@ bool enter_data_dir(const Host& host, const Options& o, std::string* error) {
 
 int run_command_line(const Host& host, const std::vector<std::string>& args) {
     const ParsedOptions parsed = parse_options(args, host.group);
+    const std::string usage = usage_without(usage_text(host.group), host.not_offered);
     switch (parsed.action) {
     case OptionsAction::ShowHelp:
-        return host.show_text(usage_text(host.group), false) ? 0 : 1;
+        return host.show_text(usage, false) ? 0 : 1;
     case OptionsAction::ShowVersion:
         return host.show_text(version_text(), false) ? 0 : 1;
     case OptionsAction::UsageError: {
         std::string text = "qor: ";
         text += parsed.error;
         text += '\n';
-        if (host.usage_after_errors) text += '\n' + usage_text(host.group);
+        if (host.usage_after_errors) text += '\n' + usage;
         host.show_text(text, true);
         return 2;
     }

@@ -17,6 +17,9 @@ struct Host {
     bool (*show_text)(const std::string& text, bool error) = nullptr;
     bool usage_after_errors = true;     // a usage error is followed by the usage text
     const OptionGroup* group = nullptr; // the executable's own options, or none
+    // Options the parser knows that this executable does not offer (refuse
+    // says so): left out of its usage text.
+    std::vector<std::string> not_offered;
     // What this executable cannot do with these options: the message, one
     // line without "qor: ", or "" (a usage error, status 2, without usage).
     std::string (*refuse)(const Options& options) = nullptr;

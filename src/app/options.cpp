@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include "os/file_path.h"
 #include "qor_version.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ const char* const USAGE_HEAD =
     "  --start WHEN        start at WHEN: seconds (63.5), M:SS.mmm, or a chapter's\n"
     "                      number or name as --chapters lists them ('parade' is the\n"
     "                      first whose name begins so); also with --headless, whose\n"
-    "                      record then begins at that frame, --capture and --frames\n"
+    "                      record then begins at that frame, and when capturing\n"
     "  --loop              start again after the end, with the music, until Escape\n"
     "  --no-overlay        no time and chapter over the picture after a key\n"
     "  --chapters          print the chapters, one 'M:SS.mmm name' a line\n"
@@ -167,6 +168,27 @@ std::string usage_text(const OptionGroup* group) {
     return std::string(USAGE_HEAD) + (group ? group->usage : "") + USAGE_TAIL;
 }
 
+std::string usage_without(const std::string& usage, const std::vector<std::string>& options) {
+    std::string text;
+    bool dropping = false;
+    for (size_t at = 0; at < usage.size();) {
+        size_t end = usage.find('\n', at);
+        end = end == std::string::npos ? usage.size() : end + 1;
+        const std::string line = usage.substr(at, end - at);
+        at = end;
+        // An entry is its option's line, "  --name ...", and the lines below
+        // it that start further in.
+        if (line.rfind("  --", 0) == 0) {
+            const std::string name = line.substr(2, line.find_first_of(" \n", 2) - 2);
+            dropping = std::find(options.begin(), options.end(), name) != options.end();
+        } else if (line.rfind("   ", 0) != 0) {
+            dropping = false;
+        }
+        if (!dropping) text += line;
+    }
+    return text;
+}
+
 void resolve_paths(Options* o, const std::string& base) {
     o->base_dir = base;
     for (std::string* path : {&o->snapshots, &o->data_dir, &o->frame_hashes})
@@ -174,9 +196,8 @@ void resolve_paths(Options* o, const std::string& base) {
 }
 
 std::string resolved_path(const Options& o, const std::string& path) {
-    if (path.empty() || o.base_dir.empty() || !std::filesystem::path(path).is_relative())
-        return path;
-    return (std::filesystem::path(o.base_dir) / path).string();
+    if (path.empty() || o.base_dir.empty() || !file_path(path).is_relative()) return path;
+    return (file_path(o.base_dir) / file_path(path)).string();
 }
 
 const char* version_text() {

@@ -96,6 +96,9 @@ bool parse_count(const std::string& option, const std::string& text, int32_t low
 
 // The options' lines with the group's among them.
 std::string usage_text(const OptionGroup* group = nullptr);
+// `usage` without the entries of `options` ("--snapshots", ...), for a
+// program that does not offer them.
+std::string usage_without(const std::string& usage, const std::vector<std::string>& options);
 const char* version_text();
 
 } // namespace qor

@@ -46,4 +46,8 @@ int child_finish(ChildProcess* child, const char* (*stop)(), std::string* log_ta
 // Ends the child at once and reaps it.
 void child_kill(ChildProcess* child);
 
+// What to do when ffmpeg is not found, as this system's users do it: where
+// ffmpeg comes from and how to name it with --ffmpeg.
+const char* encoder_install_hint();
+
 } // namespace qor

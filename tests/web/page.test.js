@@ -3,9 +3,10 @@
 //
 // Environment: QOR_WEB_DIR, the built page (build-web/); QOR_FRAME_HASHES, the
 // headless run's frames at 60 fps as "SEQ ENTRY HASH" lines (qor --headless
-// --frame-hashes), SEQ from 1 for the loading picture; QOR_EXE, the host's
-// qor beside its data, for the headless run's first picture of a --start.
-// The page numbers its pictures from 0.
+// --frame-hashes), SEQ from 1 for the loading picture. The page numbers its
+// pictures from 0. QOR_HEADLESS, the host's qor beside its data: its headless
+// run is timed beside the page's (reported, not judged), and gives the first
+// picture of a --start.
 'use strict';
 
 const test = require('node:test');
@@ -27,24 +28,46 @@ for (const line of fs.readFileSync(process.env.QOR_FRAME_HASHES, 'utf8').trim().
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
+  '.gz': 'application/gzip', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
-// A static server of the page; the names in `missing` answer 404.
+// A static server of the page as python3 -m http.server is one: files as
+// they are, uncompressed, with their length and time (Last-Modified,
+// answering If-Modified-Since with 304). The names in `missing` answer
+// 404; server.sent counts the bytes of the files sent, server.requests
+// their names.
 function serve(missing = []) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) ||
                  'index.html';
     const file = path.join(webDir, path.normalize(name));
+    server.requests.push(name);
     if (missing.includes(name) || !file.startsWith(webDir) || !fs.existsSync(file)) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'text/plain'});
+    const stat = fs.statSync(file);
+    const modified = new Date(Math.floor(stat.mtimeMs / 1000) * 1000);
+    const since = Date.parse(request.headers['if-modified-since'] || '');
+    if (since >= modified.getTime()) {
+      response.writeHead(304).end();
+      return;
+    }
+    server.sent += stat.size;
+    response.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'text/plain',
+                             'Content-Length': stat.size,
+                             'Last-Modified': modified.toUTCString()});
     fs.createReadStream(file).pipe(response);
   });
+  server.sent = 0;
+  server.requests = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
+
+const stop = (server) => new Promise((resolve) => {
+  server.close(resolve);
+  server.closeAllConnections();
+});
 
 async function launch() {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qor-chromium-'));
@@ -62,10 +85,13 @@ async function launch() {
   return {browser, userDataDir};
 }
 
-// Opens the page at `query` and collects what its console says in error.
-async function open(browser, server, query) {
+// Opens the page at `query` (in `browser`, or a browser context) and
+// collects what its console says in error.
+async function open(browser, server, query, viewport = {width: 640, height: 480},
+                    prepare = async () => {}) {
   const page = await browser.newPage();
-  await page.setViewport({width: 640, height: 480});
+  await page.setViewport(viewport);
+  await prepare(page);
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(e.message));
@@ -76,8 +102,8 @@ async function open(browser, server, query) {
 // The picture number the headless run starts its record with for --start `when`.
 function startPicture(when) {
   const file = path.join(os.tmpdir(), `qor-start-${process.pid}.txt`);
-  execFileSync(process.env.QOR_EXE, ['--headless', '--start', when, '--frame-hashes', file],
-               {cwd: path.dirname(process.env.QOR_EXE), stdio: 'ignore'});
+  execFileSync(process.env.QOR_HEADLESS, ['--headless', '--start', when, '--frame-hashes', file],
+               {cwd: path.dirname(process.env.QOR_HEADLESS), stdio: 'ignore'});
   const seq = Number(fs.readFileSync(file, 'utf8').split(' ')[0]);
   fs.rmSync(file);
   return seq - 1;
@@ -94,7 +120,6 @@ async function checkShown(page, what) {
   const wrong = [...hashes.keys()].filter((i) => hashes[i] && hashes[i] !== referenceHashes[i]);
   assert.deepStrictEqual(wrong, [], `${what}: pictures unlike the headless run's`);
 }
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The page believes it is hidden, or shown again, as a tab in the background is.
 const setHidden = (page, hidden) => page.evaluate((h) => {
   Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible',
@@ -105,6 +130,14 @@ const setHidden = (page, hidden) => page.evaluate((h) => {
 const waitForState = (page, wanted, timeout = 30000) =>
     page.waitForFunction((s) => qorPage.state === s, {timeout, polling: 50}, wanted);
 const visible = (page, id) => page.$eval('#' + id, (e) => !e.hidden);
+const text = (page, id) => page.$eval('#' + id, (e) => e.textContent);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// An element's box against the window's.
+const box = (page, id) => page.$eval('#' + id, (e) => {
+  const r = e.getBoundingClientRect();
+  return {top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: innerWidth,
+          height: innerHeight, scrolls: e.scrollHeight > e.clientHeight};
+});
 
 test('the web page', async (t) => {
   const {browser, userDataDir} = await launch();
@@ -270,6 +303,30 @@ test('the web page', async (t) => {
     await page.close();
   });
 
+  await t.test('reads the address\'s moment strictly: a whole number of seconds is a time, ' +
+                   'anything else starts at the beginning with a warning',
+               async () => {
+    const cases = [
+      ['#t=5', startPicture('5.0')],
+      ['#t=12;alert(1)', 1],
+      ['#chapter=%3Cimg%20src%3Dx%3E', 1],
+      ['#t=1e9', 1],
+    ];
+    for (const [hash, want] of cases) {
+      const warnings = [];
+      const {page, errors} = await open(
+          browser, server, '?autoplay&frame-hashes' + hash, undefined,
+          async (p) => p.on('console', (m) => { if (m.type() === 'warn') warnings.push(m.text()); }));
+      await playerReady(page);
+      const hashes = await page.evaluate(() => qorPage.frameHashes);
+      assert.strictEqual(firstAfterLoading(hashes), want, hash);
+      if (want === 1) assert.ok(warnings.some((w) => /not a moment of the demo/.test(w)), hash);
+      await checkShown(page, hash);
+      assert.deepStrictEqual(errors, [], hash);
+      await page.close();
+    }
+  });
+
   await t.test('says what is wrong with a query parameter', async () => {
     const {page} = await open(browser, server, '?fps=fast');
     await waitForState(page, 'failed');
@@ -278,13 +335,222 @@ test('the web page', async (t) => {
   });
 
   await t.test('shows a message when the data package cannot be downloaded', async () => {
-    const broken = await serve(['qor.data']);
+    const broken = await serve(['qor.data.gz']);
     t.after(() => broken.close());
     const {page} = await open(browser, broken, '');
     await waitForState(page, 'failed');
     assert.ok(await visible(page, 'message'));
     assert.match(await page.$eval('#message-text', (e) => e.textContent), /qor\.data/);
     assert.strictEqual(await page.evaluate(() => qorPage.presentations), 0);
+  });
+
+  await t.test('names a missing qor.wasm and says what to do', async () => {
+    const broken = await serve(['qor.wasm']);
+    t.after(() => broken.close());
+    const {page} = await open(browser, broken, '');
+    await waitForState(page, 'failed');
+    const said = await text(page, 'message-text');
+    assert.match(said, /qor\.wasm is missing from the page's folder \(HTTP 404\)/);
+    assert.match(said, /Unpack the whole web archive/);
+    await page.close();
+  });
+
+  // Opened from disk it said only "Script error.".
+  await t.test('opened from a file, says to serve it and how', async () => {
+    const page = await browser.newPage();
+    await page.goto('file://' + path.join(webDir, 'index.html'));
+    await waitForState(page, 'failed');
+    assert.strictEqual(await text(page, 'message-title'), 'Open the page through a web server');
+    assert.match(await text(page, 'message-text'), /python3 -m http\.server/);
+    await page.close();
+  });
+
+  // ?capture=x.mp4, ?frames=out, ?window&scale=2 were taken silently, ?until
+  // answered with a hint about --capture, and ?autoplay=no autoplayed.
+  await t.test('refuses the options a page cannot honour and reads flags as flags', async () => {
+    const refused = [
+      ['?capture=x.mp4', /unknown parameter 'capture'/],
+      ['?frames=out', /unknown parameter 'frames'/],
+      ['?window&scale=2', /unknown parameter 'window'/],
+      ['?until=3', /unknown parameter 'until'/],
+      ['?headless', /unknown parameter 'headless'/],
+      ['?autoplay=maybe', /autoplay is a flag: .* not 'maybe'/],
+    ];
+    for (const [query, said] of refused) {
+      const {page} = await open(browser, server, query);
+      await waitForState(page, 'failed');
+      assert.strictEqual(await text(page, 'message-title'),
+                         'The address asks for something the demo does not know', query);
+      assert.match(await text(page, 'message-text'), said, query);
+      assert.strictEqual(await page.evaluate(() => qorPage.presentations), 0, query);
+      await page.close();
+    }
+    for (const [query, started] of [['?autoplay=no', false], ['?autoplay=0', false],
+                                    ['?autoplay=yes', true]]) {
+      const {page, errors} = await open(browser, server, query + '&virtual-fps=60');
+      await waitForState(page, started ? 'playing' : 'waiting');
+      assert.strictEqual(await visible(page, 'start'), !started, query);
+      assert.deepStrictEqual(errors, [], query);
+      await page.close();
+    }
+  });
+
+  // ?help was a 1948-pixel panel with its top at -674 px that could not
+  // scroll, listing options the page ignores.
+  await t.test('?help shows the page\'s own parameters and keys in a panel that fits and ' +
+                   'scrolls', async () => {
+    const {page} = await open(browser, server, '?help', {width: 640, height: 360});
+    await waitForState(page, 'ended');
+    const help = await text(page, 'message-text');
+    for (const own of ['fps=N', 'aspect=', 'filter=', 'autoplay', 'virtual-fps', 'Escape'])
+      assert.ok(help.includes(own), `no ${own} in the help`);
+    for (const foreign of ['--capture', '--snapshots', '--window', '--headless', '--until'])
+      assert.ok(!help.includes(foreign), `${foreign} in the help`);
+    const b = await box(page, 'message');
+    assert.ok(b.top >= 0 && b.bottom <= b.height && b.left >= 0 && b.right <= b.width,
+              `the panel ${JSON.stringify(b)} leaves the window`);
+    assert.ok(b.scrolls, 'the panel is cut off instead of scrolling');
+    await page.close();
+  });
+
+  // The waiting picture showed the loading bar stopped under the prompt; on
+  // a touch screen the prompt said "Click" and a tap showed no controls.
+  await t.test('on a touch screen the ready page says "Tap", dims the loading picture, and ' +
+                   'a tap starts the demo and shows the controls', async () => {
+    const phone = {width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 2};
+    const {page, errors} = await open(browser, server, '?virtual-fps=60', phone);
+    await waitForState(page, 'waiting');
+    assert.strictEqual(await text(page, 'start-prompt'), 'Tap to start');
+    const veil = await box(page, 'start');
+    assert.deepStrictEqual([veil.top, veil.left, veil.bottom, veil.right],
+                           [0, 0, veil.height, veil.width], 'the ready veil leaves parts bare');
+    assert.ok(await page.$eval('#start', (e) => getComputedStyle(e).backgroundColor !==
+                                                'rgba(0, 0, 0, 0)'), 'the veil does not dim');
+    await page.touchscreen.tap(400, 200);
+    await page.waitForFunction(() => qorPage.state !== 'waiting', {polling: 50});
+    assert.ok(await page.evaluate(() => document.body.classList.contains('active')),
+              'no controls after the tap');
+    await sleep(500);
+    assert.ok(await page.$eval('#fullscreen', (e) => Number(getComputedStyle(e).opacity) > 0.5),
+              'the full-screen button stays invisible after a tap');
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+
+  // With ?autoplay and the sound held back, the demo played silently with
+  // only a console warning.
+  await t.test('with autoplay and the sound held back, says so and brings the music in at ' +
+                   'its place on a key', async () => {
+    // Headless Chromium plays sound without a click; here play() refuses as
+    // a browser's autoplay policy does, until a click, tap or key in the page.
+    const {page, errors} = await open(browser, server, '?autoplay', undefined, (p) =>
+        p.evaluateOnNewDocument(() => {
+          let touched = false;
+          for (const type of ['keydown', 'pointerdown'])
+            window.addEventListener(type, () => { touched = true; }, {capture: true});
+          const play = HTMLMediaElement.prototype.play;
+          HTMLMediaElement.prototype.play = function() {
+            if (touched) return play.call(this);
+            return Promise.reject(new DOMException('play() needs a click first',
+                                                   'NotAllowedError'));
+          };
+        }));
+    await waitForState(page, 'playing');
+    await page.waitForFunction(() => qorPage.musicBlocked, {timeout: 10000, polling: 50});
+    assert.ok(await visible(page, 'sound-off'), 'no cue that the sound is off');
+    assert.match(await text(page, 'sound-off'), /Sound is off: click or press a key for sound/);
+    await sleep(1500);
+    await page.keyboard.press('Shift');
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => qorPage.audioPlayed, {polling: 50});
+    assert.ok(!(await visible(page, 'sound-off')), 'the cue stays');
+    const [position, due] = await page.evaluate(
+        () => [qorPage.audio.currentTime, (performance.now() - qorPage.musicStartedAt) / 1000]);
+    assert.ok(due > 1.4 && Math.abs(position - due) < 0.4,
+              `the music is at ${position} s where the pictures are at ${due} s`);
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+
+  await t.test('plays offline after one visit: the service worker serves it with the server ' +
+                   'stopped', async () => {
+    const once = await serve();
+    const {page, errors} = await open(browser, once, '?virtual-fps=60');
+    await waitForState(page, 'waiting');
+    const kept = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.ready;
+      for (let i = 0; i < 100 && registration.active.state !== 'activated'; ++i)
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      const names = await caches.keys();
+      const cache = await caches.open(names.find((n) => n.startsWith('qor-')));
+      return {names, files: (await cache.keys()).map((r) => new URL(r.url).pathname)};
+    });
+    assert.match(kept.names.join(' '), /qor-1\.\d+\.\d+-[0-9a-f]{16}/);
+    for (const file of ['/index.html', '/qor.wasm', '/qor.data.gz', '/qor.js', '/page.js'])
+      assert.ok(kept.files.includes(file), `${file} not kept: ${kept.files}`);
+    const port = once.address().port;
+    await stop(once);
+    await assert.rejects(fetch(`http://127.0.0.1:${port}/index.html`), 'the server still answers');
+
+    await page.reload();
+    await waitForState(page, 'waiting');
+    await page.mouse.click(320, 240);
+    await waitForState(page, 'ended', 120000);
+    assert.strictEqual(await page.evaluate(() => qorPage.presentations), referenceHashes.length);
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+
+  await t.test('the bytes to the start prompt, and its time at 10 Mbit/s', async () => {
+    const counted = await serve();
+    t.after(() => counted.close());
+    const context = await browser.createBrowserContext(); // nothing cached
+    const page = await context.newPage();
+    await page.setViewport({width: 640, height: 480});
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.emulateNetworkConditions({download: 10e6 / 8, upload: 10e6 / 8, latency: 20});
+    await page.goto(`http://127.0.0.1:${counted.address().port}/index.html`);
+    await waitForState(page, 'waiting', 60000);
+    const prompt = await page.evaluate(() => qorPage.times.prompt);
+    const sent = counted.sent, requests = counted.requests.length;
+    // The service worker then keeps the files, from the browser's cache.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await sleep(1000);
+    console.log(`to the start prompt: ${(sent / 1e6).toFixed(2)} MB in ${requests} requests, ` +
+                `${(prompt / 1000).toFixed(2)} s at 10 Mbit/s; ${counted.sent - sent} bytes more ` +
+                `as the service worker keeps the page`);
+    // Half of the 9.9 MB that the page took with the uncompressed package.
+    assert.ok(sent <= 4.95e6, `${sent} bytes`);
+    assert.deepStrictEqual(errors, []);
+    await context.close();
+  });
+
+  await t.test('the whole demo on the virtual clock against the native headless run',
+               async () => {
+    const {page, errors} = await open(browser, server, '?virtual-fps=60');
+    await waitForState(page, 'waiting');
+    await page.mouse.click(320, 240);
+    await waitForState(page, 'ended', 120000);
+    const t0 = await page.evaluate(() => qorPage.times.end - qorPage.times.start);
+    const qor = process.env.QOR_HEADLESS;
+    let native = 0;
+    if (qor) {
+      const runs = [];
+      for (let i = 0; i < 3; ++i) {
+        const started = process.hrtime.bigint();
+        execSync(`"${qor}" --headless --fps 60`, {stdio: 'ignore'});
+        runs.push(Number(process.hrtime.bigint() - started) / 1e6);
+      }
+      native = runs.sort((a, b) => a - b)[1];
+    }
+    console.log(`whole demo on the virtual clock: page ${(t0 / 1000).toFixed(2)} s` +
+                (native ? `, native headless ${(native / 1000).toFixed(2)} s (median of 3 ` +
+                          `whole processes), page/native ${(t0 / native).toFixed(2)}` : ''));
+    assert.deepStrictEqual(errors, []);
+    await page.close();
   });
 });
 

@@ -6,13 +6,15 @@
 // for the capture, a real child process (the stand-in fake_ffmpeg.exe) fed
 // through the pipe, the output file's temporary name and final move, and the
 // console's Ctrl+C raising the interrupt.
-#include "os/interrupt.h"
+#include "app/options.h"
 #include "core/numeric.h"
 #include "os/child_process.h"
+#include "os/file_path.h"
+#include "os/interrupt.h"
 #include "os/output_file.h"
+#include "os/win32/command_line.h"
 #include "platform/common/picture_layout.h"
 #include "platform/common/picture_scale.h"
-#include "os/win32/command_line.h"
 #include "platform/win32/win32_internal.h"
 #include "qor.h"
 #include "shell/headless.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,12 +214,113 @@ TEST(Win32Display, AltEnterSwitchesBetweenFullScreenAndAWindow) {
     EXPECT_FALSE(qor::win32_display_state().fullscreen);
     EXPECT_FALSE(qor::win32_display_state().mode_changed);
     EXPECT_NE(GetWindowLongPtrA(d.window, GWL_STYLE) & WS_CAPTION, 0);
-    const qor::Win32DisplayState s = qor::win32_display_state();
-    EXPECT_EQ(d.client(), qor::window_size({s.canvas_w, s.canvas_h}, 1, Aspect::Square16x10));
+    // --scale 1: the picture once, whatever resolution the canvas stands for.
+    EXPECT_EQ(d.client(), qor::window_size({320, 200}, 1, Aspect::Square16x10));
     SendMessageA(d.window, WM_SYSKEYDOWN, VK_RETURN, ALT_DOWN);
     EXPECT_TRUE(qor::win32_display_state().fullscreen);
     EXPECT_EQ(GetWindowLongPtrA(d.window, GWL_STYLE) & WS_CAPTION, 0);
     EXPECT_EQ(d.client(), full);
+}
+
+// Alt+Enter from full screen gave an 800x600 window (the fallback's 800x500
+// canvas once), --window 960x720: both are now the largest whole multiple of
+// the 4:3 picture whose window fits the work area.
+TEST(Win32Display, AltEnterFromFullScreenGivesTheWindowThatWindowGives) {
+    Size windowed{0, 0};
+    {
+        OpenDisplay d(settings_of(false, 0, Aspect::Crt4x3, ScaleFilter::Auto));
+        ASSERT_NE(d.window, nullptr);
+        windowed = d.client();
+        RECT frame, work;
+        GetWindowRect(d.window, &frame);
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_LE(frame.bottom - frame.top, work.bottom - work.top);
+        const Size bigger = qor::window_size({320, 200}, windowed.w / 320 + 1, Aspect::Crt4x3);
+        EXPECT_GT(bigger.h + (frame.bottom - frame.top) - windowed.h, work.bottom - work.top)
+            << "a larger multiple would fit";
+    }
+    EXPECT_EQ(windowed.w % 320, 0);
+    EXPECT_EQ(windowed.h * 4, windowed.w * 3);
+    OpenDisplay d(settings_of(true, 0, Aspect::Crt4x3, ScaleFilter::Auto));
+    ASSERT_NE(d.window, nullptr);
+    SendMessageA(d.window, WM_SYSKEYDOWN, VK_RETURN, LPARAM(1) << 29);
+    EXPECT_EQ(d.client(), windowed);
+}
+
+// --- Paths
+
+// Names as a user types them: accented, non-Latin. std::filesystem widened
+// each UTF-8 byte alone ("é" became "Ã©"), so qor.exe could not find a folder
+// such a name was part of.
+TEST(Win32Paths, UTF8NamesBecomeTheirWideNamesAndComeBack) {
+    const struct {
+        const char* utf8;
+        const wchar_t* wide;
+    } cases[] = {
+        {"plain.txt", L"plain.txt"},
+        {"D\xC3\xA9mos folder\\hash\xC3\xA9s.txt", L"D\u00E9mos folder\\hash\u00E9s.txt"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\\\xE3\x83\x8F.txt", L"\u65E5\u672C\\\u30CF.txt"},
+        {"emoji \xF0\x9F\x8E\xB5", L"emoji \U0001F3B5"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path p = qor::file_path(c.utf8);
+        EXPECT_EQ(p.wstring(), std::wstring(c.wide)) << c.utf8;
+        EXPECT_EQ(p.string(), c.utf8);
+    }
+}
+
+// --- Text for the user without a console
+
+// The --help box was 382x986 at y = -99 on a 768-pixel screen, its columns
+// wrapped in a proportional font: the text window fits the work area and
+// shows the text whole in a fixed-pitch font.
+TEST(Win32Text, TheHelpWindowFitsTheWorkAreaInAFixedPitchFont) {
+    const std::string text = qor::usage_without(qor::usage_text(), {"--snapshots"});
+    std::thread shown([&] { qor::text_window(text); });
+    // Whatever fails below, the window is closed and the thread joined.
+    struct Join {
+        std::thread* thread;
+        HWND window = nullptr;
+        ~Join() {
+            if (window && IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+            thread->join();
+        }
+    } join{&shown};
+    // Shown once its text and button are in it.
+    HWND window = nullptr;
+    for (int i = 0; i < 500 && !(window && IsWindowVisible(window)); ++i) {
+        window = FindWindowA("qor text", TITLE);
+        join.window = window;
+        if (!window || !IsWindowVisible(window)) Sleep(10);
+    }
+    ASSERT_NE(window, nullptr);
+    RECT r, work;
+    GetWindowRect(window, &r);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_GE(r.left, work.left);
+    EXPECT_GE(r.top, work.top);
+    EXPECT_LE(r.right, work.right);
+    EXPECT_LE(r.bottom, work.bottom);
+    HWND edit = FindWindowExA(window, nullptr, "EDIT", nullptr);
+    ASSERT_NE(edit, nullptr);
+    std::string shown_text(size_t(GetWindowTextLengthA(edit)) + 1, '\0');
+    shown_text.resize(size_t(GetWindowTextA(edit, shown_text.data(), int(shown_text.size()))));
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(shown_text, crlf);
+    EXPECT_EQ(shown_text.find("--snapshots"), std::string::npos);
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    // TMPF_FIXED_PITCH set means a variable pitch, whatever its name says.
+    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "a proportional font";
+    // Escape closes it, as OK does, also with the text focused.
+    PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 1);
+    for (int i = 0; i < 500 && IsWindow(window); ++i) Sleep(10);
+    EXPECT_FALSE(IsWindow(window));
 }
 
 // --- The picture as the window shows it
@@ -527,6 +631,7 @@ TEST(Win32Program, ClosingTheWindowEndsWithExitCodeZero) {
     const CloseCase cases[] = {
         {"WM_CLOSE", {WM_CLOSE, 0, 0}},
         {"Alt+F4", {WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29}},
+        {"Escape", {WM_KEYDOWN, VK_ESCAPE, 1}},
     };
     const Size before = desktop_mode();
     for (const CloseCase& c : cases) {
@@ -568,7 +673,7 @@ std::string read_text(const std::string& path) {
 std::string program_folder() {
     char module[MAX_PATH + 1] = "";
     GetModuleFileNameA(nullptr, module, MAX_PATH);
-    return std::filesystem::path(module).parent_path().string();
+    return qor::file_path(module).parent_path().string();
 }
 
 // A fresh folder with a space in its name, removed at the end, holding a
@@ -582,8 +687,7 @@ struct ChildFolder {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         fake = (dir / "fake ffmpeg.exe").string();
-        std::filesystem::copy_file(std::filesystem::path(program_folder()) / "fake_ffmpeg.exe",
-                                   fake);
+        std::filesystem::copy_file(qor::file_path(program_folder()) / "fake_ffmpeg.exe", fake);
     }
     ~ChildFolder() {
         SetEnvironmentVariableA("FAKE_FFMPEG", nullptr);

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # qor.exe and the Win32 platform's tests under Wine on a virtual X server
-# (Xvfb, 1024x768), run from the host build folder that holds data/:
+# (Xvfb, 1024x768), run from the folder that holds qor.exe and data/ (the
+# test command unpacks it into a folder with an accented, non-Latin name):
 #  1. the platform's unit tests (test_win32.exe);
 #  2. --headless gives the same frames as on Linux (the golden record), and a
-#     relative --frame-hashes path lands in the folder it was typed in;
-#  3. --help with its output redirected prints the usage and exits 0;
+#     relative --frame-hashes path, accented and non-Latin, lands in the
+#     folder it was typed in, whose name is too;
+#  3. --help with its output redirected prints the usage of qor.exe (no
+#     --snapshots, no --frames) and exits 0; started without a console (as
+#     from Explorer) it shows it in a window that fits the 1024x768 screen,
+#     which Escape closes;
 #  4. --capture with a stand-in ffmpeg.exe found on PATH leaves exactly the
 #     video, the stand-in having counted whole frames; one that quits early or
 #     fails at the end, and no ffmpeg at all, each give exit 1, the reason,
@@ -14,7 +19,8 @@
 #     the whole demo to its end and exits 0;
 #  6. full screen (six modes refused: the desktop-size window), closed
 #     through the X server as a window manager closes it: exit 0;
-#  7. the viewer's keys typed into the window: Space holds the picture (two
+#  7. full screen, ended by Escape: exit 0;
+#  8. the viewer's keys typed into the window: Space holds the picture (two
 #     screenshots 1 s apart are the same, where they differ unpaused) and
 #     Escape ends the demo with exit status 0.
 # Wine's prefix and home live in WORK (the Windows build folder), never in
@@ -82,25 +88,38 @@ diff -u "$golden" "$logs/headless.txt" >"$logs/headless-diff.log" ||
 
 # 2b. Relative paths mean the folder they were typed in, not the program's
 # folder that qor.exe moves into for its data.
-mkdir "$logs/elsewhere"
+elsewhere="$logs/ailleurs é 日本"
+mkdir "$elsewhere"
 qor_path=$(realpath "$qor")
-(cd "$logs/elsewhere" && wine "$qor_path" --headless --frame-hashes hashes.txt >/dev/null \
+(cd "$elsewhere" && wine "$qor_path" --headless --frame-hashes "hashés ハッシュ.txt" >/dev/null \
   2>"$logs/relative.log") || fail "--headless --frame-hashes from another folder failed"
-[ -s "$logs/elsewhere/hashes.txt" ] ||
-  fail "--frame-hashes hashes.txt did not land in the folder it was typed in"
+[ -s "$elsewhere/hashés ハッシュ.txt" ] ||
+  fail "--frame-hashes did not land in the folder it was typed in: $(ls "$elsewhere")"
 
 # 3.
 wine "$qor" --help 2>"$logs/help.log" | tr -d '\r' >"$logs/help.txt" || fail "--help failed"
 grep -q -- '--window' "$logs/help.txt" || fail "--help printed no usage"
+if grep -qE -- '--snapshots|--frames' "$logs/help.txt"; then
+  fail "--help offers --snapshots or --frames, which qor.exe refuses"
+fi
+# 3b. Without a console (start gives none) the usage shows in a window.
+wine start /wait "$qor" --help >"$logs/help-window.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 30 || fail "--help without a console shows no window"
+read -r _ x y _ w h _ sw sh < <("$x_window" place "$title") || fail "the help window has no place"
+[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ] ||
+  fail "the help window, ${w}x${h} at $x,$y, does not fit the ${sw}x${sh} screen"
+"$x_window" key "$title" Escape || fail "cannot type Escape into the help window"
+expect_exit_0 "$demo" 30
 
 # 4. Capture with the stand-in ffmpeg ($fake), into a folder with a space in
 # its name: what each run must print, and the files it must leave there.
-mkdir -p "fake bin" "videos dir"
+mkdir -p "fake bin" "vidéos dir"
 cp "$fake" "fake bin/ffmpeg.exe"
 on_path="Z:${PWD//\//\\}\\fake bin"
 # Runs qor.exe with the environment words before "--" and the arguments
 # after; checks its exit status, that its output holds $message, and that
-# "videos dir" then holds exactly $leaves (nothing, or one file).
+# "vidéos dir" then holds exactly $leaves (nothing, or one file).
 capture() {
   local name=$1 want=$2 message=$3 leaves=$4 status=0
   shift 4
@@ -110,21 +129,22 @@ capture() {
   env "${env[@]}" wine "$qor" "$@" >"$logs/capture-$name.log" 2>&1 || status=$?
   [ "$status" -eq "$want" ] || fail "capture $name: exit $status, not $want"
   grep -qF -- "$message" "$logs/capture-$name.log" || fail "capture $name: no '$message'"
-  [ "$(ls -A "videos dir")" = "$leaves" ] || fail "capture $name: the folder holds '$(ls -A "videos dir")'"
+  [ "$(ls -A "vidéos dir")" = "$leaves" ] || fail "capture $name: the folder holds '$(ls -A "vidéos dir")'"
 }
-clip="videos dir\\short clip.mp4"
-capture found 0 "capturing" "short clip.mp4" WINEPATH="$on_path" -- --capture "$clip" --until 1
+clip="vidéos dir\\short clip 日本.mp4"
+capture found 0 "capturing" "short clip 日本.mp4" WINEPATH="$on_path" -- --capture "$clip" --until 1
 frames=$(sed -n 's/.*capturing \([0-9]*\) frames.*/\1/p' "$logs/capture-found.log" | tr -d '\r')
-[ "$(tr -d '\r' <"videos dir/short clip.mp4")" = "frames $frames 320x200" ] ||
-  fail "capture found: the fake received '$(cat "videos dir/short clip.mp4")', not $frames frames"
-rm "videos dir/short clip.mp4"
+[ "$(tr -d '\r' <"vidéos dir/short clip 日本.mp4")" = "frames $frames 320x200" ] ||
+  fail "capture found: the fake received '$(cat "vidéos dir/short clip 日本.mp4")', not $frames frames"
+rm "vidéos dir/short clip 日本.mp4"
 capture quits 1 "stopped before the video was complete (exit status 3):" "" FAKE_FFMPEG=quit -- \
   --capture "$clip" --until 1 --ffmpeg "fake bin\\ffmpeg.exe"
 grep -qF "giving up at once" "$logs/capture-quits.log" || fail "capture quits: no message of ffmpeg's"
 capture fails 1 "could not finish the video (exit status 1):" "" FAKE_FFMPEG=fail -- \
   --capture "$clip" --until 1 --ffmpeg "fake bin\\ffmpeg"
-capture none 1 "cannot run ffmpeg: not found on PATH" "" -- --capture "$clip" --until 1
-capture frames 2 "--frames: PNG pictures are not built into qor.exe" "" -- --frames "videos dir"
+capture none 1 "cannot run ffmpeg: not found on PATH; get ffmpeg for Windows" "" -- \
+  --capture "$clip" --until 1
+capture frames 2 "--frames: PNG pictures are not built into qor.exe" "" -- --frames "vidéos dir"
 
 # 5. The loading picture shows for two seconds right after the window maps.
 wine "$qor" --window --fps 0 >"$logs/window.log" 2>&1 &
@@ -148,7 +168,15 @@ read -r _ w h _ < <("$x_window" screen "$title" "$logs/full.ppm") || fail "no sc
 "$x_window" close "$title" || fail "cannot close the window"
 expect_exit_0 "$demo" 30
 
-# 7. Four seconds in, the demo is past its loading picture and moving.
+# 7. Escape did nothing on Windows: it ends the demo as Alt+F4 does.
+wine "$qor" >"$logs/escape.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 60 || fail "no full-screen window"
+sleep 3
+"$x_window" key "$title" Escape || fail "cannot type Escape"
+expect_exit_0 "$demo" 30
+
+# 8. Four seconds in, the demo is past its loading picture and moving.
 wine "$qor" --window --no-overlay >"$logs/keys.log" 2>&1 &
 demo=$!
 "$x_window" wait "$title" 60 || fail "no window for the keys"

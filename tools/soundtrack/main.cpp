@@ -1,5 +1,7 @@
 // qor_soundtrack_render: renders the score and writes the MP3 file named on
-// the command line. Usage: qor_soundtrack_render <output.mp3>
+// the command line, and with a second name the web page's copy of it: the
+// same samples at a lower bit rate, for a page that has to be downloaded.
+// Usage: qor_soundtrack_render <output.mp3> [<web.mp3>]
 #include "encode.h"
 #include "master.h"
 #include "render.h"
@@ -14,25 +16,34 @@ constexpr double TARGET_LUFS = -14.0;
 constexpr double CEILING_DBTP = -2.4; // leaves room for the encoder's own overshoot
 constexpr uint64_t DITHER_SEED = 0x51A7E5EEDull;
 constexpr int KBPS = 320;
+// 192 kbit/s joint stereo: 60% of the download of the 320 kbit/s file, still
+// clean on this mix's cymbals and pads through a browser's decoder.
+constexpr int WEB_KBPS = 192;
+
+bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path, "wb");
+    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) return false;
+    if (!written) std::fprintf(stderr, "cannot write %s\n", path);
+    return written;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace qor::soundtrack;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.mp3>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <output.mp3> [<web.mp3>]\n", argv[0]);
         return 2;
     }
     try {
         const Score score = compose();
         StereoBuffer mix = render_mix(score, 0.0, score.length_seconds);
         const MasterReport report = master_bus(mix, TARGET_LUFS, CEILING_DBTP);
-        const std::vector<uint8_t> mp3 = encode_mp3(dither_to_pcm16(mix, DITHER_SEED), KBPS);
-        std::FILE* f = std::fopen(argv[1], "wb");
-        if (!f || std::fwrite(mp3.data(), 1, mp3.size(), f) != mp3.size() || std::fclose(f) != 0) {
-            std::fprintf(stderr, "cannot write %s\n", argv[1]);
-            return 1;
-        }
+        const std::vector<int16_t> pcm = dither_to_pcm16(mix, DITHER_SEED);
+        const std::vector<uint8_t> mp3 = encode_mp3(pcm, KBPS);
+        if (!write_file(argv[1], mp3)) return 1;
+        if (argc == 3 && !write_file(argv[2], encode_mp3(pcm, WEB_KBPS))) return 1;
         std::printf("soundtrack: %.1f s, gain %+.1f dB, %.1f LUFS, %.2f dBTP, %zu bytes\n",
                     score.length_seconds, report.gain_db, report.loudness, report.true_peak_db,
                     mp3.size());

@@ -163,4 +163,8 @@ void child_kill(ChildProcess* child) {
     close_fd(&child->log);
 }
 
+const char* encoder_install_hint() {
+    return "install ffmpeg (Debian: apt-get install ffmpeg) or name it with --ffmpeg PATH";
+}
+
 } // namespace qor

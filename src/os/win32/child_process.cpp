@@ -249,4 +249,10 @@ void child_kill(ChildProcess* child) {
     close_handle(&child->log);
 }
 
+const char* encoder_install_hint() {
+    return "get ffmpeg for Windows (https://ffmpeg.org/download.html links to "
+           "ready-made 64-bit builds), then put the folder that holds ffmpeg.exe on PATH, or "
+           "name the program with --ffmpeg C:\\path\\to\\ffmpeg.exe";
+}
+
 } // namespace qor

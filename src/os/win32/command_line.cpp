@@ -1,6 +1,7 @@
 #include "os/win32/command_line.h"
 #include "os/win32/windows_api.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qor {
@@ -101,7 +102,148 @@ void message_box(const std::string& text, bool error) {
                 MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
+constexpr const char* TEXT_WINDOW_CLASS = "qor text";
+constexpr int32_t TEXT_ID = 100;
+constexpr int32_t MARGIN = 12;
+
+struct TextWindow {
+    HFONT font = nullptr;
+    HWND text = nullptr, ok = nullptr;
+};
+
+LRESULT CALLBACK text_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_COMMAND:
+        // The OK button, or the keys IsDialogMessage turns into IDOK and
+        // IDCANCEL.
+        if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
+            DestroyWindow(window);
+            return 0;
+        }
+        break;
+    case WM_CTLCOLORSTATIC: // the read-only text on the window's own colour
+        SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The text with CR LF line ends, as the edit control shows lines.
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
+
+void text_window(const std::string& text) {
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    WNDCLASSA c = {};
+    c.lpfnWndProc = text_window_procedure;
+    c.hInstance = module;
+    c.hIcon = LoadIconA(module, MAKEINTRESOURCEA(1));
+    if (!c.hIcon) c.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    c.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    c.lpszClassName = TEXT_WINDOW_CLASS;
+    if (!RegisterClassA(&c) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        message_box(text, false);
+        return;
+    }
+    // Columns stay columns in a fixed-pitch font; the system picks one
+    // (Consolas on Windows) at the size of the message font.
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTA face = {};
+    face.lfHeight = metrics.lfMessageFont.lfHeight ? metrics.lfMessageFont.lfHeight : -13;
+    face.lfCharSet = DEFAULT_CHARSET;
+    face.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    std::snprintf(face.lfFaceName, sizeof face.lfFaceName, "Consolas");
+    TextWindow w;
+    w.font = CreateFontIndirectA(&face);
+
+    // The text's size in that font, its longest line by its number of lines.
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, w.font);
+    TEXTMETRICA tm = {};
+    GetTextMetricsA(dc, &tm);
+    int32_t text_w = 0, lines = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        SIZE extent = {};
+        GetTextExtentPoint32A(dc, text.data() + at, int(end - at), &extent);
+        text_w = std::max<int32_t>(text_w, extent.cx);
+        ++lines;
+        at = end + 1;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+
+    // As large as the text, within the work area; the text scrolls when the
+    // screen is smaller.
+    RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    constexpr DWORD STYLE = WS_CAPTION | WS_SYSMENU | WS_POPUP;
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, STYLE, FALSE, WS_EX_DLGMODALFRAME);
+    const int32_t frame_w = frame.right - frame.left, frame_h = frame.bottom - frame.top;
+    const int32_t button_h = tm.tmHeight + 10, button_w = 8 * tm.tmAveCharWidth + 20;
+    const int32_t scroll_w = GetSystemMetrics(SM_CXVSCROLL) + 8;
+    const int32_t work_w = work.right - work.left, work_h = work.bottom - work.top;
+    const int32_t client_w = std::min<int32_t>(text_w + scroll_w + 2 * MARGIN, work_w - frame_w);
+    const int32_t client_h =
+        std::min<int32_t>(lines * tm.tmHeight + 8 + button_h + 3 * MARGIN, work_h - frame_h);
+    const int32_t width = client_w + frame_w, height = client_h + frame_h;
+    HWND window =
+        CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, TEXT_WINDOW_CLASS, "QOR 1.0",
+                        STYLE, work.left + (work_w - width) / 2, work.top + (work_h - height) / 2,
+                        width, height, nullptr, nullptr, module, nullptr);
+    if (!window) {
+        DeleteObject(w.font);
+        message_box(text, false);
+        return;
+    }
+    const int32_t text_h = client_h - button_h - 3 * MARGIN;
+    w.text = CreateWindowExA(0, "EDIT", with_crlf(text).c_str(),
+                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                 ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_TABSTOP,
+                             MARGIN, MARGIN, client_w - 2 * MARGIN, text_h, window,
+                             reinterpret_cast<HMENU>(intptr_t(TEXT_ID)), module, nullptr);
+    w.ok =
+        CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                        client_w - MARGIN - button_w, client_h - MARGIN - button_h, button_w,
+                        button_h, window, reinterpret_cast<HMENU>(intptr_t(IDOK)), module, nullptr);
+    SendMessageA(w.text, WM_SETFONT, WPARAM(w.font), FALSE);
+    SendMessageA(w.ok, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
+    SetFocus(w.ok);
+
+    // Escape and Enter close it wherever the focus is (the text would take
+    // them); Tab moves between the text and the button.
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
+            DestroyWindow(window);
+            continue;
+        }
+        if (IsDialogMessageA(window, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    DeleteObject(w.font);
+}
 
 void show_text(const std::string& text, bool error) {
     if (has_output()) {
@@ -109,7 +251,7 @@ void show_text(const std::string& text, bool error) {
         std::fflush(error ? stderr : stdout);
         return;
     }
-    message_box(text, error);
+    text_window(text);
 }
 
 void show_fatal_error(const std::string& text) {

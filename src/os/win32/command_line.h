@@ -31,8 +31,13 @@ std::string system_message(unsigned long code);
 bool has_output();
 
 // Text for the user: to the console (stdout, or stderr for an error) when
-// the program has one or its output is redirected, else in a message box.
+// the program has one or its output is redirected, else in text_window.
 void show_text(const std::string& text, bool error);
+// A window titled "QOR 1.0" showing `text` in a fixed-pitch font, read-only,
+// as large as the text within the work area (it scrolls where the screen is
+// smaller), centred, with an OK button; returns when it is closed (OK,
+// Enter, Escape or the close box).
+void text_window(const std::string& text);
 // An error that ends the program: on stderr and in a message box.
 void show_fatal_error(const std::string& text);
 

@@ -3,6 +3,7 @@
 // MoveFileExA with MOVEFILE_REPLACE_EXISTING gives it the final name.
 #include "os/output_file.h"
 
+#include "os/file_path.h"
 #include "os/win32/command_line.h"
 #include "os/win32/windows_api.h"
 
@@ -11,7 +12,7 @@
 namespace qor {
 
 bool output_file_create(const std::string& final_path, std::string* temp, std::string* error) {
-    const std::filesystem::path path(final_path);
+    const std::filesystem::path path = file_path(final_path);
     const std::filesystem::path folder = path.parent_path();
     std::string base = ".";
     base += path.filename().string();

@@ -68,13 +68,13 @@ const OptionGroup capture_options = {
     "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
     "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
     "                      320 wide\n"
-    "  --frames DIR        instead of a video, every video frame as a numbered PNG\n"
+    "  --frames DIR        as --capture and with its options, but every video frame\n"
+    "                      as a numbered PNG in DIR instead of a video\n"
     "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
     "                      picture keeps its --aspect inside it\n"
-    "  --until ENTRY       with --capture or --frames: stop after timeline entry ENTRY\n"
-    "                      (0 to 38)\n"
+    "  --until ENTRY       with --capture: stop after timeline entry ENTRY (0 to 38)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
-    "  --quiet             with --capture or --frames: no progress on standard error\n",
+    "  --quiet             with --capture: no progress on standard error\n",
     check_capture_options,
 };
 

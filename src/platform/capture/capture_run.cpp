@@ -5,6 +5,7 @@
 #include "platform/capture/capture.h"
 
 #include "os/child_process.h"
+#include "os/file_path.h"
 #include "os/output_file.h"
 #include "platform/capture/progress.h"
 #include "platform/headless/snapshots.h"
@@ -142,12 +143,12 @@ const char* codecs_text(Container c) {
 }
 
 int capture_video(const CaptureSettings& s) {
-    const fs::path final_path = fs::absolute(s.output);
+    const fs::path final_path = fs::absolute(file_path(s.output));
     std::string temp, error;
     if (!output_file_create(final_path.string(), &temp, &error)) return fail(error);
     const auto fail_removing = [&](const std::string& why) {
         std::error_code ec;
-        fs::remove(temp, ec);
+        fs::remove(file_path(temp), ec);
         return fail(why);
     };
     CapturePlan plan = capture_demo(s, nullptr);
@@ -157,7 +158,7 @@ int capture_video(const CaptureSettings& s) {
     if (plan.status != 0) return fail_removing("no video written");
     if (plan.frames <= 0)
         return fail_removing("--start lies past the demo's end; no video written");
-    if (!plan.soundtrack.empty() && !fs::is_regular_file(plan.soundtrack)) {
+    if (!plan.soundtrack.empty() && !fs::is_regular_file(file_path(plan.soundtrack))) {
         std::fprintf(stderr, "qor: warning: %s: no such file; the video will have no sound\n",
                      plan.soundtrack.c_str());
         plan.soundtrack.clear();
@@ -166,9 +167,8 @@ int capture_video(const CaptureSettings& s) {
     ChildProcess ffmpeg;
     if (!child_start(encoder_command(s, plan, temp), &ffmpeg, &error))
         return fail_removing("cannot run " + s.ffmpeg + ": " + error +
-                             (child_program_is_path(s.ffmpeg) ? "" : " on PATH") +
-                             "; install ffmpeg (Debian: apt-get install ffmpeg) or name it "
-                             "with --ffmpeg PATH");
+                             (child_program_is_path(s.ffmpeg) ? "" : " on PATH") + "; " +
+                             encoder_install_hint());
     const Size size = video_size(s);
     if (!s.quiet)
         std::fprintf(stderr, "qor: capturing %" PRId64 " frames at %d fps, %dx%d, %s, to %s\n",

@@ -1,19 +1,24 @@
 // The page's half of the web platform (web_platform.cpp calls qorPage.*):
-// loads qor.js with its data package and shows the progress, puts each
-// presented picture (320x200, bytes R, G, B, 255) into the canvas, turns keys
-// and clicks into the demo's start, its end and full screen, and plays the
-// soundtrack with an <audio> element. The viewer's keys, and the controls of
-// viewer.js (seek bar, the moment in the address, a hidden tab, media keys),
-// are queued as controls that the player takes between frames; it tells
-// where it stands through position() and chapters().
+// downloads the program (qor.wasm) and its data package (qor.data.gz,
+// decompressed here with the browser's DecompressionStream) with a progress
+// bar, then runs qor.js on them; puts each presented picture (320x200, bytes
+// R, G, B, 255 in the module's memory) into the canvas; turns keys, clicks
+// and taps into the demo's start, its end and full screen; plays the
+// soundtrack with an <audio> element; registers the service worker (sw.js)
+// that keeps the page for playing offline. The viewer's keys, and the
+// controls of viewer.js (seek bar, the moment in the address, a hidden tab,
+// media keys), are queued as controls that the player takes between frames;
+// it tells where it stands through position() and chapters().
 //
 // The address's fragment starts the demo at a moment: #t=63.5 (seconds) or
 // #chapter=parade (a chapter's name, or its beginning, or its number).
 //
-// Query parameters: autoplay starts without a click; frame-hashes keeps the
-// FNV-1a 64 hash of every presented frame as read back from the canvas (the
-// headless run's frame hashes, for tests) in qorPage.frameHashes; every other
-// parameter is a word of the command line (?fps=30 gives --fps 30).
+// Query parameters: the flags autoplay (start without a click) and
+// frame-hashes (the FNV-1a 64 hash of every presented frame as read back
+// from the canvas, the headless run's frame hashes, for tests, in
+// qorPage.frameHashes) are the page's own; every other parameter is a word
+// of the command line (?fps=30 gives --fps 30, ?help gives --help), which
+// web_main.cpp checks.
 'use strict';
 
 const qorPage = (() => {
@@ -21,17 +26,33 @@ const qorPage = (() => {
   const EVENT_CLOSE = 1;
   const $ = (id) => document.getElementById(id);
   const query = new URLSearchParams(location.search);
+  const ADDRESS_ERROR = 'The address asks for something the demo does not know';
+
+  // A flag is on when named bare or as 1, yes, true, on; off as 0, no,
+  // false, off; undefined for any other value.
+  const FLAGS = ['autoplay', 'frame-hashes', 'help', 'version', 'loop', 'no-overlay'];
+  function flag(name) {
+    if (!query.has(name)) return false;
+    const value = query.get(name).toLowerCase();
+    if (['', '1', 'yes', 'true', 'on'].includes(value)) return true;
+    if (['0', 'no', 'false', 'off'].includes(value)) return false;
+    return undefined;
+  }
+  const badFlag = FLAGS.find((name) => flag(name) === undefined);
+
+  // Touch screens get "tap" for "click" and the controls after a tap.
+  const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+
   const screen = $('screen');
   // Read back after every frame when hashing: kept in memory for that.
   const screenContext =
-      screen.getContext('2d', {alpha: false, willReadFrequently: query.has('frame-hashes')});
-  // The presented picture at its own size; drawn from here onto the screen
-  // canvas, which may be a whole multiple of it (sharp scaling).
+      screen.getContext('2d', {alpha: false, willReadFrequently: flag('frame-hashes') === true});
+  // For sharp scaling: the picture at its own size, drawn from here onto the
+  // screen canvas, which is then a whole multiple of it.
   const frame = document.createElement('canvas');
   frame.width = WIDTH;
   frame.height = HEIGHT;
   const frameContext = frame.getContext('2d', {alpha: false});
-  const frameImage = frameContext.createImageData(WIDTH, HEIGHT);
   const audio = new Audio();
   const channel = new MessageChannel();
   const yields = [];
@@ -39,10 +60,11 @@ const qorPage = (() => {
 
   const page = {
     state: 'loading', // loading, waiting (for the click), playing, ended, failed
-    started: query.has('autoplay'),
+    started: flag('autoplay') === true,
+    touch,
     presentations: 0,   // the last picture's number + 1
     shownCount: 0,      // pictures put on the canvas
-    frameHashes: query.has('frame-hashes') ? [] : null,
+    frameHashes: flag('frame-hashes') === true ? [] : null,
     errors: [], // lines the program wrote to its error output
     audio,
     audioPlayed: false,
@@ -51,6 +73,10 @@ const qorPage = (() => {
     musicUrl: null,
     musicStartedAt: 0,
     musicBlocked: false,
+    // performance.now() (ms from the navigation) at the start prompt, at the
+    // start and at the end; bytes of the downloads as they came.
+    times: {prompt: 0, start: 0, end: 0},
+    downloaded: 0,
     controls: [],       // [kind, value] for the player: 1 key, 2 seek (ms), 3 pause
     now: null,          // where the player stands: {ms, lengthMs, picture, chapter, paused}
     chapterList: [],    // [{ms, name}], once the player has them
@@ -90,15 +116,34 @@ const qorPage = (() => {
     return (hi >>> 0).toString(16).padStart(8, '0') + (lo >>> 0).toString(16).padStart(8, '0');
   }
 
+  // The picture in the module's memory as ImageData over that memory itself:
+  // made again only when the memory grows (its buffer changes) or moves.
+  let image = null, sharp = false;
+  function imageAt(heap, pointer) {
+    if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== pointer)
+      image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, WIDTH * HEIGHT * 4),
+                            WIDTH, HEIGHT);
+    return image;
+  }
+
+  // The last picture onto the screen canvas: as it is when the canvas is the
+  // picture's size, else through the frame canvas, scaled by a whole number.
   function drawFrame() {
+    // None yet, or the memory grew since (its old buffer is detached): the
+    // next presentation draws.
+    if (!image || image.data.buffer.byteLength === 0) return;
+    if (!sharp) {
+      screenContext.putImageData(image, 0, 0);
+      return;
+    }
+    frameContext.putImageData(image, 0, 0);
     screenContext.imageSmoothingEnabled = false;
     screenContext.drawImage(frame, 0, 0, screen.width, screen.height);
   }
 
   // `presentation` is the picture's number (0: the loading picture).
-  page.present = (rgba, presentation) => {
-    frameImage.data.set(rgba);
-    frameContext.putImageData(frameImage, 0, 0);
+  page.present = (heap, pointer, presentation) => {
+    imageAt(heap, pointer);
     drawFrame();
     if (page.seekTakenAt) {
       page.seekLatencies.push(performance.now() - page.seekTakenAt);
@@ -114,6 +159,9 @@ const qorPage = (() => {
     screen.style.display = 'block';
     show('loading', false);
     page.state = page.started ? 'playing' : 'waiting';
+    page.times.prompt = performance.now();
+    if (page.started) page.times.start = page.times.prompt;
+    keepOffline();
     show('start', !page.started);
     updateCursor();
   };
@@ -132,8 +180,9 @@ const qorPage = (() => {
     screen.style.top = picture[1] / dpr + 'px';
     screen.style.width = picture[2] / dpr + 'px';
     screen.style.height = picture[3] / dpr + 'px';
-    screen.width = method === 2 ? intermediate[0] : WIDTH;
-    screen.height = method === 2 ? intermediate[1] : HEIGHT;
+    sharp = method === 2;
+    screen.width = sharp ? intermediate[0] : WIDTH;
+    screen.height = sharp ? intermediate[1] : HEIGHT;
     screen.classList.toggle('nearest', method === 0);
     drawFrame();
   };
@@ -142,6 +191,7 @@ const qorPage = (() => {
     if (page.started || page.state !== 'waiting') return;
     page.started = true;
     page.state = 'playing';
+    page.times.start = performance.now();
     show('start', false);
     updateCursor();
   };
@@ -202,13 +252,19 @@ const qorPage = (() => {
     audio.src = page.musicUrl;
   };
 
+  function showSoundOff(off) {
+    page.musicBlocked = off;
+    show('sound-off', off && page.state === 'playing');
+  }
+
   page.musicPlay = () => {
     page.musicStartedAt = performance.now();
     audio.currentTime = 0;
     audio.play().catch((error) => {
-      // Without a click first (autoplay), a browser may refuse; the next
-      // click or key brings the music in where it would be by then.
-      page.musicBlocked = true;
+      // Without a click first (autoplay), a browser may refuse; the cue says
+      // so, and the next tap or key brings the music in where it would be
+      // by then.
+      showSoundOff(true);
       console.warn('qor: the browser holds the music back until a click or a key (' +
                    error.message + ')');
     });
@@ -216,15 +272,15 @@ const qorPage = (() => {
 
   function resumeBlockedMusic() {
     if (!page.musicBlocked || page.state !== 'playing') return;
-    page.musicBlocked = false;
+    showSoundOff(false);
     audio.currentTime = (performance.now() - page.musicStartedAt) / 1000;
-    audio.play().catch(() => {});
+    audio.play().catch(() => showSoundOff(true));
   }
 
   // The player's music: the soundtrack at `seconds`, playing or held there;
   // negative: silence.
   page.musicAt = (seconds, playing) => {
-    page.musicBlocked = false;
+    showSoundOff(false);
     if (seconds < 0) {
       audio.pause();
       return;
@@ -235,11 +291,11 @@ const qorPage = (() => {
       return;
     }
     page.musicStartedAt = performance.now() - seconds * 1000;
-    audio.play().catch(() => { page.musicBlocked = true; });
+    audio.play().catch(() => showSoundOff(true));
   };
 
   page.musicStop = () => {
-    page.musicBlocked = false;
+    showSoundOff(false);
     audio.pause();
   };
 
@@ -253,9 +309,7 @@ const qorPage = (() => {
 
   function message(title, text, plain) {
     screen.style.display = 'none';
-    show('loading', false);
-    show('start', false);
-    show('end', false);
+    for (const id of ['loading', 'start', 'end', 'sound-off']) show(id, false);
     $('message-title').textContent = title;
     $('message-text').textContent = text;
     $('message').classList.toggle('plain', !!plain);
@@ -273,10 +327,10 @@ const qorPage = (() => {
   // How main() ended: 0 the demo ran out or was closed, else an error.
   page.finished = (status) => {
     page.musicStop();
+    page.times.end = performance.now();
     if (status !== 0) {
       // 2: the command line, that is the page's query string, is wrong.
-      page.failed(status === 2 ? 'The address asks for something the demo does not know' :
-                                 'The demo stopped',
+      page.failed(status === 2 ? ADDRESS_ERROR : 'The demo stopped',
                   page.errors.join('\n') || 'exit status ' + status);
       return;
     }
@@ -303,7 +357,7 @@ const qorPage = (() => {
   }
 
   // While the demo plays, the pointer hides (as the program asks) except for
-  // a moment after it moves, when the full-screen button shows too.
+  // a moment after it moves or taps, when the full-screen button shows too.
   let pointerMoved = false, idleTimer = 0;
   function updateCursor() {
     const hide = page.cursorHidden && page.state === 'playing' && !pointerMoved;
@@ -317,7 +371,7 @@ const qorPage = (() => {
     idleTimer = setTimeout(() => {
       pointerMoved = false;
       updateCursor();
-    }, 2000);
+    }, touch ? 3000 : 2000);
   }
 
   // The viewer's keys (shell/player.h's PlayerKey numbers).
@@ -344,6 +398,7 @@ const qorPage = (() => {
   window.addEventListener('keydown', (event) => {
     if (viewerKey(event)) {
       event.preventDefault();
+      resumeBlockedMusic();
       return;
     }
     const fullscreenKey = (event.key === 'f' || event.key === 'F') && !event.ctrlKey &&
@@ -357,12 +412,14 @@ const qorPage = (() => {
     resumeBlockedMusic();
   });
   window.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'mouse') active();
     if (event.target.id === 'fullscreen' || event.target.id === 'again') return;
     page.start();
     resumeBlockedMusic();
   });
-  window.addEventListener('pointermove', active);
-  window.addEventListener('touchstart', active, {passive: true});
+  window.addEventListener('pointermove', (event) => {
+    if (event.pointerType === 'mouse') active();
+  });
   window.addEventListener('pagehide', page.close);
   $('fullscreen').addEventListener('click', () => {
     toggleFullscreen();
@@ -371,8 +428,147 @@ const qorPage = (() => {
   $('again').addEventListener('click', () => location.reload());
   audio.addEventListener('playing', () => { page.audioPlayed = true; });
 
-  // A download that fails (the data package, the wasm file) throws out of
-  // Emscripten's loader; the page says so instead of staying blank.
+  const verb = touch ? 'Tap' : 'Click or press a key';
+  $('start-prompt').textContent = verb + ' to start';
+  $('sound-off').textContent = 'Sound is off: ' + (touch ? 'tap' : 'click or press a key') +
+                               ' for sound';
+
+  // --- Loading
+
+  const OPEN_THROUGH_A_SERVER =
+      'A browser loads the demo\'s parts (qor.wasm, qor.data.gz) only from a web server, ' +
+      'not from files opened on disk. In the folder that holds index.html, run\n\n' +
+      '    python3 -m http.server\n\n' +
+      'and open the address it prints, http://localhost:8000/ (README.txt says more).';
+  const UNPACK_AGAIN =
+      'Unpack the whole web archive again and serve the folder that holds index.html ' +
+      'with every file beside it (README.txt says how).';
+
+  class LoadError extends Error {}
+
+  // One of the page's files, whole; onBytes(received, total) as it comes
+  // (total 0 when the server does not say).
+  async function download(name, onBytes) {
+    let response;
+    try {
+      response = await fetch(name);
+    } catch (error) {
+      throw new LoadError(name + ' could not be downloaded (' + error.message + '). ' +
+                          (navigator.onLine ? UNPACK_AGAIN : 'The network is off.'));
+    }
+    if (!response.ok)
+      throw new LoadError(name + ' is missing from the page\'s folder (HTTP ' + response.status +
+                          '). ' + UNPACK_AGAIN);
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    const reader = response.body.getReader();
+    const chunks = [];
+    let received = 0;
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      received += value.length;
+      page.downloaded += value.length;
+      onBytes(received, total);
+    }
+    return new Blob(chunks);
+  }
+
+  // The data package: gzip, unless the server already undid it (a host that
+  // sends .gz files with Content-Encoding: gzip).
+  async function inflate(blob) {
+    const magic = new Uint8Array(await blob.slice(0, 2).arrayBuffer());
+    if (magic[0] !== 0x1F || magic[1] !== 0x8B) return blob.arrayBuffer();
+    return new Response(blob.stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+  }
+
+  function showProgress(received, total) {
+    if (total <= 0) return;
+    $('progress').max = total;
+    $('progress').value = Math.min(received, total);
+    $('status').textContent = 'Loading… ' + (received / 1048576).toFixed(1) + ' of ' +
+                              (total / 1048576).toFixed(1) + ' MB';
+  }
+
+  function runScript(name) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = name;
+      script.onload = resolve;
+      script.onerror = () => reject(new LoadError(name + ' is missing from the page\'s folder. ' +
+                                                  UNPACK_AGAIN));
+      document.body.appendChild(script);
+    });
+  }
+
+  // Emscripten's module: the command line from the query string, the
+  // program and the data as downloaded here, output to the console.
+  function startModule(wasm, data) {
+    const words = [];
+    for (const [key, value] of query) {
+      if (key === 'autoplay' || key === 'frame-hashes') continue;
+      if (FLAGS.includes(key)) {
+        if (flag(key)) words.push('--' + key);
+        continue;
+      }
+      words.push('--' + key);
+      if (value !== '') words.push(value);
+    }
+    const moment = viewer.momentOf(location.hash);
+    if (moment !== null && !query.has('start')) words.push('--start', moment);
+    window.Module = {
+      arguments: words,
+      wasmBinary: wasm,
+      getPreloadedPackage: () => data,
+      print: (line) => console.log(line),
+      printErr: (line) => {
+        if (line.startsWith('qor: warning:')) {
+          console.warn(line);
+          return;
+        }
+        page.errors.push(line);
+        console.error(line);
+      },
+      onAbort: (what) => page.failed('The demo could not run', String(what)),
+    };
+    return runScript('qor.js');
+  }
+
+  // The service worker keeps the page for playing offline; registered once
+  // the page is ready, so that its downloads do not compete with the page's
+  // and find the files in the browser's cache.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      console.warn('qor: the page cannot be kept for playing offline (' + error.message + ')');
+    });
+  }
+
+  async function load() {
+    if (location.protocol === 'file:') {
+      page.failed('Open the page through a web server', OPEN_THROUGH_A_SERVER);
+      return;
+    }
+    if (badFlag) {
+      page.failed(ADDRESS_ERROR, 'qor: ' + badFlag + ' is a flag: ?' + badFlag + ' or ' +
+                  badFlag + '=1 turns it on, ' + badFlag + '=0 off, not \'' +
+                  query.get(badFlag) + '\'');
+      return;
+    }
+    try {
+      const [wasm, data] = await Promise.all([
+        download('qor.wasm', () => {}).then((blob) => blob.arrayBuffer()),
+        download('qor.data.gz', showProgress).then(inflate),
+      ]);
+      $('status').textContent = 'Starting…';
+      await startModule(wasm, data);
+    } catch (error) {
+      page.failed('The demo could not be loaded', error instanceof LoadError ?
+                      error.message : String(error));
+    }
+  }
+
+  // A failure inside the program while it starts.
   window.addEventListener('error', (event) => {
     if (page.state === 'loading')
       page.failed('The demo could not be loaded', String(event.message || event.error));
@@ -382,42 +578,6 @@ const qorPage = (() => {
       page.failed('The demo could not be loaded', String(event.reason));
   });
 
-  // Emscripten's module: the command line from the query string, output
-  // to the console, the download's progress to the bar.
-  const words = [];
-  for (const [key, value] of query) {
-    if (key === 'autoplay' || key === 'frame-hashes') continue;
-    words.push('--' + key);
-    if (value !== '') words.push(value);
-  }
-  const moment = viewer.momentOf(location.hash);
-  if (moment !== null && !query.has('start')) words.push('--start', moment);
-  window.Module = {
-    arguments: words,
-    print: (line) => console.log(line),
-    printErr: (line) => {
-      if (line.startsWith('qor: warning:')) {
-        console.warn(line);
-        return;
-      }
-      page.errors.push(line);
-      console.error(line);
-    },
-    setStatus: (text) => {
-      const progress = /\((\d+)\/(\d+)\)/.exec(text);
-      if (progress && Number(progress[2]) > 0) {
-        $('progress').max = Number(progress[2]);
-        $('progress').value = Number(progress[1]);
-        $('status').textContent = 'Loading… ' + Math.floor(progress[1] / 1048576) + ' of ' +
-                                  Math.ceil(progress[2] / 1048576) + ' MB';
-      }
-    },
-    onAbort: (what) => page.failed('The demo could not run', String(what)),
-  };
-
-  const script = document.createElement('script');
-  script.src = 'qor.js';
-  script.onerror = () => page.failed('The demo could not be loaded', 'qor.js: download failed');
-  document.body.appendChild(script);
+  load();
   return page;
 })();

@@ -21,9 +21,10 @@
 // would take for C++.
 // clang-format off
 
-// Shows the presented picture: 64000 pixels as bytes R, G, B, 255.
+// Shows the presented picture: 64000 pixels as bytes R, G, B, 255 at rgba in
+// the module's memory, which the page reads in place (no copy).
 EM_JS(void, qor_page_present, (const uint8_t* rgba, int32_t presentation),
-      { qorPage.present(HEAPU8.subarray(rgba, rgba + 256000), presentation); });
+      { qorPage.present(HEAPU8, rgba, presentation); });
 // The page's size in device pixels.
 EM_JS(void, qor_page_output_size, (int32_t * width, int32_t* height), {
     const size = qorPage.outputSize();
@@ -72,6 +73,7 @@ struct WebState {
     int64_t presents = 0;
     FramePacer pacer;
     int64_t virtual_wall_us = 0; // the wall clock of the virtual clock
+    double last_yield_ms = 0;    // performance.now() when the browser last had a turn
     Size output{};               // page size in device pixels the layout was planned for
     std::vector<uint32_t> rgba = std::vector<uint32_t>(SCREEN_WORDS); // words 0xFFBBGGRR
     int32_t player_object = 0; // the player handle points here
@@ -93,11 +95,23 @@ int64_t now_us() {
     return virtual_clock() ? web.virtual_wall_us : int64_t(emscripten_get_now() * 1000.0);
 }
 
+// The virtual clock gives the browser a turn (its events, a repaint of the
+// canvas) once in this many milliseconds of real time, not at every frame:
+// each turn unwinds and rewinds the program's stack (Asyncify).
+constexpr double VIRTUAL_YIELD_MS = 8.0;
+
 // Hands control to the browser for us microseconds (a sleep of the program),
 // or for one turn of its event loop; the virtual clock moves on at once.
 void wait_us(int64_t us) {
-    if (virtual_clock()) web.virtual_wall_us += us;
-    if (us >= 1000 && !virtual_clock())
+    if (virtual_clock()) {
+        web.virtual_wall_us += us;
+        const double now = emscripten_get_now();
+        if (now - web.last_yield_ms < VIRTUAL_YIELD_MS) return;
+        web.last_yield_ms = now;
+        qor_page_yield();
+        return;
+    }
+    if (us >= 1000)
         emscripten_sleep(uint32_t(us / 1000));
     else
         qor_page_yield();

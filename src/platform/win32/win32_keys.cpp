@@ -1,8 +1,8 @@
 // The viewer's keys in the window procedure: the player's controls
-// (shell/player.h), F for full screen, and Escape, which ends the demo as
-// closing the window does. Keys with Ctrl or Alt held are left to Windows
-// (Alt+Enter and Alt+F4 come as system keys and are handled elsewhere); a
-// held key repeats only for ',' and '.', which step on frame by frame.
+// (shell/player.h) and F for full screen; Escape and Alt+Enter are the
+// window's own (win32_video.cpp). Keys with Ctrl or Alt held are left to
+// Windows; a held key repeats only for ',' and '.', which step on frame by
+// frame.
 #include "platform/win32/win32_internal.h"
 
 #include "shell/player.h"
@@ -67,15 +67,10 @@ bool player_control(WPARAM key, bool repeated) {
 
 } // namespace
 
-bool win32_viewer_key(HWND window, WPARAM key, LPARAM flags) {
+bool win32_viewer_key(HWND, WPARAM key, LPARAM flags) {
     constexpr LPARAM REPEATED = LPARAM(1) << 30;
     const bool repeated = (flags & REPEATED) != 0;
     if (modifier_held()) return false;
-    if (key == VK_ESCAPE) {
-        // The window goes, and with it the message loop: exit status 0.
-        if (!repeated) DestroyWindow(window);
-        return true;
-    }
     if (key == 'F') {
         if (!repeated) win32_toggle_fullscreen();
         return true;

@@ -4,6 +4,7 @@
 // through ffmpeg.exe with --capture.
 #include "app/driver.h"
 #include "app/player_options.h"
+#include "os/file_path.h"
 #include "os/win32/command_line.h"
 #include "platform/capture/capture.h"
 #include "platform/headless/headless_run.h"
@@ -57,7 +58,7 @@ int play(const qor::Options& o) {
 std::string program_folder() {
     char module[MAX_PATH + 1] = "";
     const DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::filesystem::path(module).parent_path().string() : "";
+    return n > 0 && n < MAX_PATH ? qor::file_path(module).parent_path().string() : "";
 }
 
 } // namespace
@@ -70,6 +71,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_s
     host.show_text = show_text;
     host.group = &qor::capture_options;
     host.refuse = refuse;
+    host.not_offered = {"--snapshots", "--frames"};
     host.run_group = capture;
     host.headless = qor::run_headless;
     host.play = play;

@@ -85,15 +85,21 @@ RECT monitor_rect(bool work_area) {
     return work_area ? info.rcWork : info.rcMonitor;
 }
 
-// The windowed frame: a client area of the canvas at a whole-number scale,
-// centred in the work area.
+// The windowed frame: a client area of the picture (320x200 in its --aspect
+// shape) at --scale, or else at the largest whole scale that fits the work
+// area with the frame, centred in the work area. The same for --window and
+// for Alt+Enter from full screen, whatever resolution the canvas stands for.
 RECT windowed_rect() {
     const RECT work = monitor_rect(true);
     const Size area{work.right - work.left, work.bottom - work.top};
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
+    const Size inside{area.w - (frame.right - frame.left), area.h - (frame.bottom - frame.top)};
+    const Size picture{screen_width, screen_height};
     const int32_t n = video.settings.window_scale > 0
                           ? video.settings.window_scale
-                          : largest_window_scale(area, video.canvas, video.settings.aspect);
-    const Size client = window_size(video.canvas, n, video.settings.aspect);
+                          : largest_window_scale(inside, picture, video.settings.aspect);
+    const Size client = window_size(picture, n, video.settings.aspect);
     RECT r = {0, 0, client.w, client.h};
     AdjustWindowRectEx(&r, WINDOWED_STYLE, FALSE, 0);
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
@@ -214,21 +220,38 @@ void render_picture() {
     GdiFlush();
 }
 
+// The viewer's keys, from WM_KEYDOWN and WM_SYSKEYDOWN; true when the key is
+// taken. Escape ends the demo as Alt+F4 does, by asking the window to close;
+// Alt+Enter switches between full screen and a window.
+bool viewer_key(HWND window, WPARAM key, bool alt, bool repeated) {
+    if (key == VK_ESCAPE && !alt) {
+        if (!repeated) PostMessageA(window, WM_CLOSE, 0, 0);
+        return true;
+    }
+    if (key == VK_RETURN && alt) {
+        if (!repeated) win32_toggle_fullscreen();
+        return true;
+    }
+    return false;
+}
+
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     constexpr LPARAM ALT_DOWN = LPARAM(1) << 29, REPEATED = LPARAM(1) << 30;
     switch (message) {
     case WM_KEYDOWN:
-        if (win32_viewer_key(window, wparam, lparam)) return 0;
-        break;
     case WM_SYSKEYDOWN:
-        if (wparam == VK_RETURN && (lparam & ALT_DOWN)) {
-            if (!(lparam & REPEATED)) win32_toggle_fullscreen();
-            return 0;
-        }
+        if (viewer_key(window, wparam, lparam & ALT_DOWN, lparam & REPEATED)) return 0;
+        // The player's controls (win32_keys.cpp).
+        if (message == WM_KEYDOWN && win32_viewer_key(window, wparam, lparam)) return 0;
         break;
     case WM_SYSCHAR:
         if (wparam == VK_RETURN) return 0; // no beep for Alt+Enter
         break;
+    case WM_DPICHANGED:
+        // Moved to a screen of another density: the window gets the size the
+        // rule gives on that screen's work area.
+        if (!video.fullscreen) place_window();
+        return 0;
     case WM_SETCURSOR:
         if (video.cursor_hidden && LOWORD(lparam) == HTCLIENT) {
             SetCursor(nullptr);
@@ -290,8 +313,11 @@ void video_close() {
     video = Video{};
 }
 
+// qor.exe's own icon (resource 1, qor.rc); Windows' plain one in programs
+// without it (the tests).
 IconHandle win32_standard_icon() {
-    return reinterpret_cast<IconHandle>(LoadIconA(nullptr, IDI_APPLICATION));
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
+    return reinterpret_cast<IconHandle>(icon ? icon : LoadIconA(nullptr, IDI_APPLICATION));
 }
 
 bool win32_register_window_class(const WindowClass* window_class) {
