@@ -76,25 +76,22 @@ BENCHMARK_CAPTURE(pixman_row, add_320x200, PIXMAN_OP_ADD, 320, 200);
 BENCHMARK_CAPTURE(pixman_row, src_280x94, PIXMAN_OP_SRC, 280, 94);
 BENCHMARK_CAPTURE(pixman_row, add_16x16, PIXMAN_OP_ADD, 16, 16);
 
-// --- screen operations
+// --- screen operations, each at every SIMD level (register_level_rows)
 
 void BM_fill_screen(benchmark::State& state) {
     std::vector<uint32_t> dst(qor::SCREEN_WORDS);
     measure(state, FRAME_BYTES, [&] { qor::fill_screen(0x48ABF8, dst.data()); });
 }
-BENCHMARK(BM_fill_screen);
 
 void BM_copy_screen(benchmark::State& state) {
     std::vector<uint32_t> src = noise(1), dst(qor::SCREEN_WORDS);
     measure(state, 2 * FRAME_BYTES, [&] { qor::copy_screen(dst.data(), src.data()); });
 }
-BENCHMARK(BM_copy_screen);
 
 void BM_fade_toward(benchmark::State& state) {
     std::vector<uint32_t> target = noise(1), dst = noise(2);
     measure(state, 3 * FRAME_BYTES, [&] { qor::fade_toward(dst.data(), target.data()); });
 }
-BENCHMARK(BM_fade_toward);
 
 void BM_blur_screen(benchmark::State& state) {
     std::vector<uint32_t> a = noise(1), b = noise(2);
@@ -103,7 +100,6 @@ void BM_blur_screen(benchmark::State& state) {
         std::swap(a, b);
     });
 }
-BENCHMARK(BM_blur_screen);
 
 // The offset halfway through the overlay's slide: 159 column pairs per row.
 void BM_converge_overlay(benchmark::State& state) {
@@ -113,7 +109,6 @@ void BM_converge_overlay(benchmark::State& state) {
         qor::converge_overlay(dst.data(), over.data(), src.data());
     });
 }
-BENCHMARK(BM_converge_overlay);
 
 void BM_crossfade_screen(benchmark::State& state) {
     std::vector<uint32_t> over = noise(1), back = noise(2), dst(qor::SCREEN_WORDS);
@@ -122,7 +117,6 @@ void BM_crossfade_screen(benchmark::State& state) {
         qor::crossfade_screen(dst.data(), over.data(), back.data());
     });
 }
-BENCHMARK(BM_crossfade_screen);
 
 enum BlitKind { COPY, KEYED, ADD };
 
@@ -138,12 +132,37 @@ void blit_row(benchmark::State& state, BlitKind kind, int32_t w, int32_t h) {
         if (kind == ADD) qor::blit_add(dst.data(), 0, 0, w, h, src.data(), 0, 0);
     });
 }
-BENCHMARK_CAPTURE(blit_row, copy_320x200, COPY, 320, 200);
-BENCHMARK_CAPTURE(blit_row, keyed_320x200, KEYED, 320, 200);
-BENCHMARK_CAPTURE(blit_row, add_320x200, ADD, 320, 200);
-BENCHMARK_CAPTURE(blit_row, copy_280x94, COPY, 280, 94);
-BENCHMARK_CAPTURE(blit_row, keyed_280x94, KEYED, 280, 94);
-BENCHMARK_CAPTURE(blit_row, add_16x16, ADD, 16, 16);
+
+// name/LEVEL for every SIMD level this build and processor run, each run at
+// that level.
+template <class Body> void register_levels(const std::string& name, Body body) {
+    for (int32_t level = qor::SIMD_PLAIN; level <= qor::simd_supported(); ++level)
+        benchmark::RegisterBenchmark((name + "/" + qor::SIMD_NAMES[level]).c_str(),
+                                     [level, body](benchmark::State& state) {
+                                         qor::simd_level = level;
+                                         body(state);
+                                         qor::simd_level = qor::simd_supported();
+                                     });
+}
+
+void register_level_rows() {
+    register_levels("fill_screen", BM_fill_screen);
+    register_levels("copy_screen", BM_copy_screen);
+    register_levels("fade_toward", BM_fade_toward);
+    register_levels("blur_screen", BM_blur_screen);
+    register_levels("converge_overlay", BM_converge_overlay);
+    register_levels("crossfade_screen", BM_crossfade_screen);
+    const struct {
+        const char* name;
+        BlitKind kind;
+        int32_t w, h;
+    } blits[] = {{"copy_320x200", COPY, 320, 200}, {"keyed_320x200", KEYED, 320, 200},
+                 {"add_320x200", ADD, 320, 200},   {"copy_280x94", COPY, 280, 94},
+                 {"keyed_280x94", KEYED, 280, 94}, {"add_16x16", ADD, 16, 16}};
+    for (const auto& b : blits)
+        register_levels(std::string("blit_row/") + b.name,
+                        [b](benchmark::State& state) { blit_row(state, b.kind, b.w, b.h); });
+}
 
 // --- triangle fillers: a 320 x 200 sheet of triangles with legs of `size`
 // pixels, both halves of every square, texture coordinates over the whole map.
@@ -195,24 +214,30 @@ void filler_row(benchmark::State& state, FillerKind kind, int32_t size) {
     }
     state.SetItemsProcessed(triangles);
 }
-#define FILLER(kind)                                                                               \
-    BENCHMARK_CAPTURE(filler_row, kind##_5px, kind, 5);                                            \
-    BENCHMARK_CAPTURE(filler_row, kind##_40px, kind, 40)
-FILLER(FLAT);
-FILLER(BLEND);
-FILLER(FLAT_Z);
-FILLER(TEXTURED);
-FILLER(TEXTURED_KEYED);
-FILLER(TEXTURED_LIT);
-
 // The same triangles through the reference scan (edges walked into tables).
 void filler_row_tables(benchmark::State& state, FillerKind kind, int32_t size) {
     qor::scan_by_tables = true;
     filler_row(state, kind, size);
     qor::scan_by_tables = false;
 }
-BENCHMARK_CAPTURE(filler_row_tables, TEXTURED_5px, TEXTURED, 5);
-BENCHMARK_CAPTURE(filler_row_tables, TEXTURED_40px, TEXTURED, 40);
+
+void register_filler_rows() {
+    const std::pair<const char*, FillerKind> kinds[] = {{"FLAT", FLAT},
+                                                        {"BLEND", BLEND},
+                                                        {"FLAT_Z", FLAT_Z},
+                                                        {"TEXTURED", TEXTURED},
+                                                        {"TEXTURED_KEYED", TEXTURED_KEYED},
+                                                        {"TEXTURED_LIT", TEXTURED_LIT}};
+    for (const auto& [name, kind] : kinds)
+        for (const int32_t size : {5, 40})
+            benchmark::RegisterBenchmark(
+                (std::string("filler_row/") + name + "_" + std::to_string(size) + "px").c_str(),
+                filler_row, kind, size);
+    for (const int32_t size : {5, 40})
+        benchmark::RegisterBenchmark(
+            ("filler_row_tables/TEXTURED_" + std::to_string(size) + "px").c_str(),
+            filler_row_tables, TEXTURED, size);
+}
 
 // --- render_mesh on the demo's meshes, at the load scales of their scenes, in
 // the point and fill modes the scenes draw them with.
@@ -297,7 +322,6 @@ void BM_start_up(benchmark::State& state) {
     stop_demo();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_start_up)->Unit(benchmark::kMillisecond);
 
 // What a frame moves on besides the pictures.
 struct Progress {
@@ -364,6 +388,115 @@ void register_entry_rows() {
     }
 }
 
+// --- the textured set-up in lanes against one triangle at a time: runs of
+// faces through fill_textured_z_faces at every level (plain and sse2 set up
+// each triangle alone, avx2 8 at a time, avx512 16), on the duet's own
+// triangles and on sheets of 5- and 40-pixel triangles.
+
+struct FaceRun {
+    std::vector<qor::TexturedCorner> corners;
+    std::vector<qor::Face> faces;
+};
+
+int32_t whole(double v) {
+    return v != v ? 0 : v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : int32_t(v);
+}
+
+// The visible faces of the mesh as render_mesh just projected it (FILL_ENV's
+// corners from the public work arrays), added to run.
+void add_projected(FaceRun& run, const qor::Mesh& mesh) {
+    const int32_t base = int32_t(run.corners.size());
+    for (int32_t i = 0; i < mesh.vertex_count; ++i)
+        run.corners.push_back(
+            qor::textured_corner(qor::proj_x[i], qor::proj_y[i], whole(qor::work_z[i]),
+                                 whole(double(qor::rotated_normals[i].x) * 120.0 + 127.0),
+                                 whole(double(qor::rotated_normals[i].y) * 120.0 + 127.0)));
+    for (int32_t f = 0; f < mesh.face_count; ++f) {
+        const qor::Face t = mesh.faces[f];
+        const __int128 ax = qor::proj_x[t.a], ay = qor::proj_y[t.a], bx = qor::proj_x[t.b],
+                       by = qor::proj_y[t.b], cx = qor::proj_x[t.c], cy = qor::proj_y[t.c];
+        if ((ax - bx) * (ay - cy) - (ay - by) * (ax - cx) > 0) continue; // faces away
+        run.faces.push_back({base + t.a, base + t.b, base + t.c});
+    }
+}
+
+// The duet's two meshes placed as entry 13 places them, at eight moments
+// spread over the entry.
+FaceRun duet_faces() {
+    FaceRun run;
+    stop_demo();
+    start_demo();
+    while (qor::scene_index < 13) qor::run_frame();
+    std::vector<uint32_t> scratch(qor::SCREEN_WORDS);
+    std::vector<int32_t> depth(qor::SCREEN_WORDS);
+    for (int moment = 0; moment < 8; ++moment) {
+        for (int frame = 0; frame < 100 && qor::scene_index == 13; ++frame) qor::run_frame();
+        const double a = qor::phase_a, b = qor::phase_b, c = qor::phase_c, d = qor::drift;
+        const float z = float(8000 - d);
+        qor::render_mesh(qor::scene_mesh, scratch.data(), depth.data(), qor::scene_texture,
+                         qor::POINTS_NONE, qor::FILL_NONE,
+                         float(std::sin(b) * std::cos(a) * 500 - 3800 / d),
+                         float(std::sin(-b) * std::sin(c) * 500 - 2000 / d), z, qor::phase_a,
+                         float(b / 3), float(c / 4));
+        add_projected(run, qor::scene_mesh);
+        qor::render_mesh(qor::second_mesh, scratch.data(), depth.data(), qor::chrome_texture,
+                         qor::POINTS_NONE, qor::FILL_NONE,
+                         float(std::sin(-a) * std::cos(3 * b) * 900 + 2300 / d),
+                         float(std::cos(2 * c) * std::sin(b) * 500 + 1100 / d), z, qor::phase_b,
+                         float(-a), float(c + 0.6));
+        add_projected(run, qor::second_mesh);
+    }
+    stop_demo();
+    return run;
+}
+
+// Both halves of every size x size square of the screen, as filler_row draws them.
+FaceRun sheet_faces(int32_t size) {
+    FaceRun run;
+    for (int32_t y = 0; y + size <= 200; y += size)
+        for (int32_t x = 0; x + size <= 320; x += size) {
+            const int32_t x1 = x + size, y1 = y + size, z = 1000 + x + y;
+            const int32_t u0 = x * 255 / 320, v0 = y * 255 / 200, u1 = u0 + 20, v1 = v0 + 20;
+            for (int half = 0; half < 2; ++half) {
+                const int32_t n = int32_t(run.corners.size());
+                run.corners.push_back(qor::textured_corner(x, y1, z, u0, v1));
+                run.corners.push_back(
+                    qor::textured_corner(half ? x1 : x, half ? y1 : y, z, u0, v0));
+                run.corners.push_back(qor::textured_corner(x1, y, z + 9, u1, v0));
+                run.faces.push_back({n, n + 1, n + 2});
+            }
+        }
+    return run;
+}
+
+void faces_row(benchmark::State& state, const FaceRun& run) {
+    if (run.faces.empty()) {
+        state.SkipWithError("run in the build folder: the demo's data/ not found");
+        return;
+    }
+    std::vector<uint32_t> screen(qor::SCREEN_WORDS), texture = noise(3, qor::TEXTURE_WORDS);
+    std::vector<int32_t> depth(qor::SCREEN_WORDS);
+    for (auto _ : state) {
+        std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
+        qor::fill_textured_z_faces(screen.data(), depth.data(), run.corners.data(),
+                                   run.faces.data(), int32_t(run.faces.size()), texture.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(run.faces.size()));
+}
+
+void register_face_rows() {
+    static FaceRun duet, sheet5 = sheet_faces(5), sheet40 = sheet_faces(40);
+    try {
+        duet = duet_faces();
+    } catch (...) {
+        stop_demo(); // the row says so when it runs
+    }
+    register_levels("faces/duet", [](benchmark::State& state) { faces_row(state, duet); });
+    register_levels("faces/5px", [](benchmark::State& state) { faces_row(state, sheet5); });
+    register_levels("faces/40px", [](benchmark::State& state) { faces_row(state, sheet40); });
+}
+
 // The whole demo at 60 fps, every frame presented to a sink that ignores it,
 // and again with each presented frame hashed.
 void whole_demo(benchmark::State& state, bool hash_frames) {
@@ -388,8 +521,6 @@ void whole_demo(benchmark::State& state, bool hash_frames) {
     benchmark::DoNotOptimize(hash);
     state.SetItemsProcessed(frames);
 }
-BENCHMARK_CAPTURE(whole_demo, frames, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(whole_demo, frames_hashed, true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // --- the demo state and seeking, on the demo clock
 
@@ -506,8 +637,18 @@ BENCHMARK(BM_seek_worst)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    register_level_rows();
+    register_filler_rows();
+    register_face_rows();
     register_mesh_rows();
+    benchmark::RegisterBenchmark("BM_start_up", BM_start_up)->Unit(benchmark::kMillisecond);
     register_entry_rows();
+    benchmark::RegisterBenchmark("whole_demo/frames", whole_demo, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark("whole_demo/frames_hashed", whole_demo, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

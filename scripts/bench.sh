@@ -29,12 +29,12 @@ awk -F, '
     if ($1 == "BM_memcpy") memcpy_bps = $6
   }
   END {
-    printf "%-36s %12s %9s %10s %12s\n", "row", "time us", "bytes/ns", "x memcpy", "items/s"
+    printf "%-40s %12s %9s %10s %12s\n", "row", "time us", "bytes/ns", "x memcpy", "items/s"
     for (i = 1; i <= n; i++) {
-      if (err[i] == "true") { printf "%-36s %s\n", name[i], "skipped (see bench_frame)"; continue }
+      if (err[i] == "true") { printf "%-40s %s\n", name[i], "skipped (see bench_frame)"; continue }
       b = bps[i] == "" ? "" : sprintf("%.2f", bps[i] / 1e9)
       r = (bps[i] == "" || memcpy_bps == "") ? "" : sprintf("%.2f", memcpy_bps / bps[i])
       it = ips[i] == "" ? "" : sprintf("%.0f", ips[i])
-      printf "%-36s %12.2f %9s %10s %12s\n", name[i], us[i], b, r, it
+      printf "%-40s %12.2f %9s %10s %12s\n", name[i], us[i], b, r, it
     }
   }' <<< "$csv"

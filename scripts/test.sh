@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
 # an optimised build (build/) and an address/undefined-sanitizer build
-# (build-sanitize/). Extra arguments go to ctest. Then: the portable build
-# (no vector code) against the recorded frames, every fuzz target for a
+# (build-sanitize/), and between them the imaging, rendering and frames
+# tests at each vector level. Extra arguments go to ctest. Then: the
+# portable build (no vector code) against the recorded frames, every fuzz target for a
 # bounded time (scripts/fuzz.sh; QOR_FUZZ_SECONDS, default 60, all at once),
 # qor.exe under Wine, the web page in headless Chromium, and the release
 # files built and checked as a user meets them.
@@ -19,6 +20,16 @@ run() {
 }
 extra=("$@")
 run build -DCMAKE_BUILD_TYPE=Release
+# The imaging and rendering tests and the whole demo's frames at each vector
+# level in turn (QOR_SIMD caps the level, so a machine with AVX-512 also
+# tests its AVX2, SSE2 and plain forms as the whole program uses them; a
+# level the processor lacks runs as its widest).
+for level in plain sse2 avx2 avx512; do
+  echo "vector level $level:"
+  QOR_SIMD=$level build/tests/test_imaging --gtest_brief=1
+  (cd build && QOR_SIMD=$level tests/test_render3d --gtest_brief=1 &&
+    QOR_SIMD=$level tests/test_demo --gtest_brief=1 --gtest_filter='Demo.RegressionRecord*')
+done
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_SANITIZE=ON
 

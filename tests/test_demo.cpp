@@ -5,8 +5,8 @@
 // Runs in the build folder, where the generated data/ lives.
 #include "demo_timing.h"
 #include "platform/headless/snapshots.h"
-#include "shell/headless.h"
 #include "qor.h"
+#include "shell/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +206,37 @@ TEST(Demo, DisplayModeNegotiation) {
     EXPECT_EQ(run.record.presents, 0);
 }
 
+// Every platform shows only the layout the shell presents: 320x200 words,
+// rows top to bottom, uncompressed, no palette; any other header is refused.
+TEST(Demo, PlatformsTakeOnlyTheScreenWordsLayout) {
+    const qor::BitmapInfo shell = {40, 320, -200, 1, 32, 0, 0, 15, 15, 0, 0};
+    EXPECT_TRUE(qor::bitmap_is_screen_words(&shell, 320, 200));
+    qor::BitmapInfo sized = shell;
+    sized.biSizeImage = 256000;
+    EXPECT_TRUE(qor::bitmap_is_screen_words(&sized, 320, 200));
+    struct Case {
+        const char* what;
+        void (*change)(qor::BitmapInfo*);
+    };
+    const Case refused[] = {
+        {"rows bottom to top", [](qor::BitmapInfo* b) { b->biHeight = 200; }},
+        {"16 bits a pixel", [](qor::BitmapInfo* b) { b->biBitCount = 16; }},
+        {"compressed", [](qor::BitmapInfo* b) { b->biCompression = 1; }},
+        {"a palette", [](qor::BitmapInfo* b) { b->biClrUsed = 16; }},
+        {"another width", [](qor::BitmapInfo* b) { b->biWidth = 640; }},
+        {"another image size", [](qor::BitmapInfo* b) { b->biSizeImage = 64000; }},
+        {"two planes", [](qor::BitmapInfo* b) { b->biPlanes = 2; }},
+        {"another header size", [](qor::BitmapInfo* b) { b->biSize = 108; }},
+    };
+    for (const Case& c : refused) {
+        qor::BitmapInfo info = shell;
+        c.change(&info);
+        EXPECT_FALSE(qor::bitmap_is_screen_words(&info, 320, 200)) << c.what;
+    }
+    EXPECT_FALSE(qor::bitmap_is_screen_words(nullptr, 320, 200));
+    EXPECT_FALSE(qor::bitmap_is_screen_words(&shell, 0, 200));
+}
+
 TEST(Demo, NoWindowRunsStartUpAndShutdownButNoFrame) {
     qor::HeadlessConfig config;
     config.refuse_window = true;
@@ -273,6 +304,27 @@ TEST(Demo, RegressionRecordOfEveryEntrysLastFrame) {
     want << golden.rdbuf();
     EXPECT_EQ(out, want.str()) << "the demo's pictures changed; if that was meant, run "
                                   "scripts/update-golden.sh and say why in the commit";
+}
+
+// QOR_SIMD forces each vector level for a whole run, with the same record;
+// a name that is no level is said and ignored.
+TEST(Demo, SimdSettingRunsEveryLevelToTheSameRecord) {
+    std::ifstream golden(QOR_GOLDEN);
+    std::stringstream want;
+    want << golden.rdbuf();
+    for (const char* level : qor::SIMD_NAMES) {
+        int status = 0;
+        const std::string out = run_command(
+            std::string("QOR_SIMD=") + level + " " + QOR_EXE + " --headless --fps 60", &status);
+        EXPECT_EQ(status, 0) << level;
+        EXPECT_EQ(out, want.str()) << "QOR_SIMD=" << level;
+    }
+    int status = 0;
+    const std::string said = run_command(std::string("QOR_SIMD=avx-512 ") + QOR_EXE +
+                                             " --headless --fps 60 2>&1 >/dev/null",
+                                         &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, "warning: QOR_SIMD=avx-512: not plain, sse2, avx2 or avx512; ignored\n");
 }
 
 // What --frame-hashes writes: every presentation's entry and frame hash.

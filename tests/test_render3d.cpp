@@ -393,6 +393,139 @@ TEST_F(Raster, RowFormDrawsExactlyWhatTheEdgeTablesDraw) {
     }
 }
 
+// ------------------------------------- the lane set-up against each triangle
+
+// fill_textured_z_faces at every level this machine runs (AVX2 and AVX-512
+// set triangles up in lanes) against fill_textured_z called face by face,
+// over the same noisy buffers, on runs of hostile triangles: corners of any
+// words, rows at the int32 limits, slopes and steps that are whole
+// quotients near the int32 range (where a reciprocal rounding down would
+// lose one), flat and one-row triangles, triangles wholly or partly nearer
+// than near_depth, and runs that do not fill the last set of lanes.
+class LaneSetUp : public Raster {
+  protected:
+    void TearDown() override {
+        qor::simd_level = qor::simd_supported();
+        Raster::TearDown();
+    }
+    void draw(const std::vector<qor::TexturedCorner>& corners, const std::vector<qor::Face>& faces,
+              bool face_by_face) {
+        std::mt19937 rng(5);
+        for (size_t i = 0; i < qor::SCREEN_WORDS; ++i) {
+            target[i] = rng() & 0xFFFFFF;
+            depth[i] = int32_t(rng() % 4000u) << 16;
+        }
+        if (face_by_face)
+            for (const qor::Face& f : faces)
+                qor::fill_textured_z(target.data(), depth.data(), corners[size_t(f.a)],
+                                     corners[size_t(f.b)], corners[size_t(f.c)], texture.data());
+        else
+            qor::fill_textured_z_faces(target.data(), depth.data(), corners.data(), faces.data(),
+                                       int32_t(faces.size()), texture.data());
+    }
+};
+
+TEST_F(LaneSetUp, EveryLevelDrawsWhatEachTriangleDrawsAlone) {
+    constexpr int32_t MIN = INT32_MIN, MAX = INT32_MAX;
+    std::mt19937 rng(2828);
+    for (size_t i = 0; i < qor::TEXTURE_WORDS; ++i) texture[i] = rng() & 0xFFFFFF;
+    const auto in = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    const auto word = [&] { return uint32_t(rng()); };
+    const int32_t extremes[] = {MIN, MIN + 1, -65536, -1, 0, 1, 199, 200, 65535, MAX - 1, MAX};
+    // A triangle of three corners by kind; each corner is row, then the 16.16
+    // words of column, depth, texture column and row.
+    const auto triangle = [&](int kind) {
+        std::array<qor::TexturedCorner, 3> t;
+        const int32_t cx = in(-40, 360), cy = in(-30, 230);
+        for (qor::TexturedCorner& k : t) {
+            switch (kind) {
+            case 0: // the meshes' few-pixel triangles, depths around the near plane
+                k = qor::textured_corner(cx + in(-4, 4), cy + in(-4, 4), in(480, 520), in(0, 255),
+                                         in(0, 255));
+                break;
+            case 1: // larger ones reaching off the screen
+                k = qor::textured_corner(cx + in(-300, 300), cy + in(-200, 200), in(-40000, 40000),
+                                         in(-300, 600), in(-300, 600));
+                break;
+            case 2: // any words at all
+                k = {int32_t(word()), word(), word(), word(), word()};
+                break;
+            default: // rows and words from the extremes
+                k = {extremes[rng() % std::size(extremes)],
+                     uint32_t(extremes[rng() % std::size(extremes)]), word(),
+                     uint32_t(extremes[rng() % std::size(extremes)]), word()};
+                break;
+            }
+        }
+        if (kind == 0 && rng() % 4 == 0) t[2].y = t[rng() % 2].y; // a flat edge
+        if (rng() % 3 == 0) {
+            // Whole quotients: each value of b and c differs from a's by a
+            // multiple of the rows between them, about as large as 32 bits allow.
+            // Rows wrap as the fillers' own arithmetic does.
+            const int32_t rows_b = in(1, 7) * (rng() % 2 ? 1 : -1), rows_c = in(-7, 7);
+            t[1].y = int32_t(uint32_t(t[0].y) + uint32_t(rows_b));
+            t[2].y = int32_t(uint32_t(t[0].y) + uint32_t(rows_c));
+            for (int c = 1; c < 3; ++c) {
+                const int32_t rows = c == 1 ? rows_b : rows_c;
+                if (rows == 0) continue;
+                const auto multiple = [&](uint32_t from) {
+                    return from + uint32_t(in(MIN / 8, MAX / 8)) * uint32_t(rows);
+                };
+                t[size_t(c)].x = multiple(t[0].x);
+                t[size_t(c)].z = multiple(t[0].z);
+                t[size_t(c)].u = multiple(t[0].u);
+                t[size_t(c)].v = multiple(t[0].v);
+            }
+        }
+        return t;
+    };
+    // Quotients that a plain reciprocal gets wrong: n * (1.0 / d) in double
+    // lies below m for n = m * d with d 49 or 98 and m a power of two (or 3
+    // times one). Rows 98 on two edges and a middle row 49 columns wide give
+    // slopes and steps of m words exactly.
+    std::vector<qor::TexturedCorner> whole_quotients;
+    for (const uint32_t m : {2u, 1024u, 1u << 24, 3u << 20, 1u << 25})
+        for (const int32_t x : {10, -60, 250}) {
+            const uint32_t far = 98 * m;
+            whole_quotients.push_back({10, uint32_t(x) << 16, 0, 0, 0});
+            whole_quotients.push_back({108, uint32_t(x) << 16, 0, 0, 0});
+            whole_quotients.push_back({108, uint32_t(x + 98) << 16, far, far, far});
+        }
+    for (int round = 0; round < 48; ++round) {
+        qor::near_depth = round % 6 == 5 ? int32_t(word()) : round % 6 == 4 ? MIN : 0x01F40000;
+        const int kind = round % 4;
+        std::vector<qor::TexturedCorner> corners;
+        std::vector<qor::Face> faces;
+        if (round < 4) {
+            corners = whole_quotients;
+            for (int32_t n = 0; n < int32_t(corners.size()); n += 3)
+                faces.push_back(round % 2 ? qor::Face{n, n + 1, n + 2}
+                                          : qor::Face{n + 2, n + 1, n});
+        }
+        // Runs of 1 to 70 faces: partial sets of 8 and 16 lanes, and faces
+        // that share corners, as a mesh's do.
+        const int32_t count = round < 8 ? round + 1 : in(1, 70);
+        for (int32_t f = 0; f < count; ++f) {
+            for (const qor::TexturedCorner& k : triangle(kind)) corners.push_back(k);
+            const int32_t n = int32_t(corners.size());
+            faces.push_back({n - 3, n - 2, n - 1});
+            if (f % 5 == 4) faces.push_back({n - 1, int32_t(rng() % uint32_t(n)), n - 3});
+        }
+        qor::simd_level = qor::SIMD_PLAIN;
+        draw(corners, faces, true);
+        const std::vector<uint32_t> want_target = target.contents();
+        const std::vector<int32_t> want_depth = depth.contents();
+        for (int32_t level = qor::SIMD_PLAIN; level <= qor::simd_supported(); ++level) {
+            qor::simd_level = level;
+            draw(corners, faces, false);
+            ASSERT_EQ(target.contents(), want_target) << "round " << round << ", level " << level;
+            ASSERT_EQ(depth.contents(), want_depth) << "round " << round << ", level " << level;
+        }
+    }
+}
+
 // -------------------------------------------------- depth and texture values
 
 class Fill : public Raster {};

@@ -307,6 +307,33 @@ bool fake_take(qor::WindowMessage* m) {
     return qor::headless_platform.take_message(m);
 }
 
+// The demo through the shell and the player on the fake host (the headless
+// platform's window and messages), until fake.close_at_ms; the exit status.
+int64_t fake_latency_us = 0;
+int64_t fake_latency() {
+    return fake_latency_us;
+}
+
+int run_fake_player(const qor::PlayerOptions& options) {
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.interrupted = fake_closing;
+    qor::headless_configure(config);
+    qor::Platform screen = qor::headless_platform;
+    screen.stretch_to_surface = fake_show;
+    screen.take_message = fake_take;
+    qor::PlayerHost host;
+    host.screen = &screen;
+    host.now_us = fake_now;
+    host.wait_until_us = fake_wait;
+    host.music_at = fake_music;
+    host.output_latency_us = fake_latency;
+    qor::player_open(host, options);
+    const int status = qor::run_program(nullptr, 1);
+    qor::platform = &qor::headless_platform;
+    return status;
+}
+
 // What the viewer must see and hear: demo time runs with the fake clock from
 // where each key put it; every picture shown is the record's picture at the
 // demo time it is shown at, and every music call puts the soundtrack at the
@@ -325,38 +352,46 @@ void seek_table(int32_t fps) {
     using K = qor::PlayerKey;
     fake = FakeHost{};
     fake.script = {
-        {3000, K::Forward, 0},       {4000, K::PauseResume, 0},
-        {5000, K::FrameForward, 0},  {5100, K::FrameForward, 0},
-        {5200, K::FrameBack, 0},     {6000, K::PauseResume, 0},
-        {6500, K::NextChapter, 0},   {7000, K::Back, 0},
-        {7500, K::Percent, 9},       {8000, K::LastChapter, 0},
-        {8500, K::Restart, 0},       {9000, K::PauseResume, 0},
-        {9100, K::NextChapter, 0},   {9200, K::PreviousChapter, 0},
-        {9300, K::PauseResume, 0},   {12000, K::Percent, 0},
-        {12500, K::Forward, 0},      {12700, K::PauseResume, 0},
-        {12800, K::FrameForward, 0}, {12900, K::PauseResume, 0},
-        {13500, K::Percent, 5},      {14000, K::FrameBack, 0},
-        {14100, K::NextChapter, 0},  {14200, K::Back, 0},
+        {3000, K::Forward, 0},
+        {4000, K::PauseResume, 0},
+        {5000, K::FrameForward, 0},
+        {5100, K::FrameForward, 0},
+        {5200, K::FrameBack, 0},
+        {6000, K::PauseResume, 0},
+        {6500, K::NextChapter, 0},
+        {7000, K::Back, 0},
+        {7500, K::Percent, 9},
+        {8000, K::LastChapter, 0},
+        {8500, K::Restart, 0},
+        {9000, K::PauseResume, 0},
+        {9100, K::NextChapter, 0},
+        {9200, K::PreviousChapter, 0},
+        {9300, K::PauseResume, 0},
+        {12000, K::Percent, 0},
+        {12500, K::Forward, 0},
+        {12700, K::PauseResume, 0},
+        {12800, K::FrameForward, 0},
+        {12900, K::PauseResume, 0},
+        {13500, K::Percent, 5},
+        {14000, K::FrameBack, 0},
+        {14100, K::NextChapter, 0},
+        {14200, K::Back, 0},
+        // Into the strobe's pauses (10 % is 11.96 s), paused and stepped there.
+        {14300, K::Percent, 1},
+        {14350, K::PauseResume, 0},
+        {14400, K::FrameForward, 0},
+        {14450, K::FrameBack, 0},
+        {14500, K::PauseResume, 0},
+        // Past the end: the last picture, then the demo ends.
+        {14700, K::Percent, 9},
+        {14750, K::Forward, 0},
+        {14800, K::Forward, 0},
+        {14850, K::Forward, 0},
     };
-    fake.close_at_ms = 15000;
-
-    qor::reset_program_state();
-    qor::HeadlessConfig config;
-    config.interrupted = fake_closing;
-    qor::headless_configure(config);
-    qor::Platform screen = qor::headless_platform;
-    screen.stretch_to_surface = fake_show;
-    screen.take_message = fake_take;
-    qor::PlayerHost host;
-    host.screen = &screen;
-    host.now_us = fake_now;
-    host.wait_until_us = fake_wait;
-    host.music_at = fake_music;
+    fake.close_at_ms = 20000; // the demo ends before, at the last key
     qor::PlayerOptions options;
     options.fps = fps;
-    qor::player_open(host, options);
-    ASSERT_EQ(qor::run_program(nullptr, 1), 0);
-    qor::platform = &qor::headless_platform;
+    ASSERT_EQ(run_fake_player(options), 0);
 
     // The test's own model of the demo's time against the fake clock.
     const std::vector<qor::Chapter> chapters = qor::demo_chapters();
@@ -448,6 +483,7 @@ void seek_table(int32_t fps) {
         shown_picture = int64_t(p);
     }
     EXPECT_EQ(key, fake.script.size()) << "every key acted";
+    EXPECT_EQ(fake.shows.back().hash, want.back()) << "a seek past the end shows the last picture";
     EXPECT_GE(music, 10u);
     ASSERT_FALSE(fake.music.empty());
     EXPECT_EQ(fake.music[0].position, 0) << "the music starts at its beginning";
@@ -463,6 +499,69 @@ TEST(Player, SeekTableThroughTheShellWithAFakeClock) {
     for (int32_t fps : {60, 30, 144}) {
         SCOPED_TRACE("--fps " + std::to_string(fps));
         seek_table(fps);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// --start finale --loop: after the last picture, one demo frame later, the
+// loading picture again at the music's start, the music from its beginning
+// that moment, and the opening's first picture a frame after.
+TEST(Player, LoopStartsAgainAtTheMusicsStart) {
+    const std::vector<uint64_t> want = recorded_hashes();
+    const std::vector<int64_t> times = qor_test::demo_timing(60).shown;
+    fake = FakeHost{};
+    fake.close_at_ms = 12000;
+    qor::PlayerOptions options;
+    options.start_chapter = 12; // the finale
+    options.loop = true;
+    ASSERT_EQ(run_fake_player(options), 0);
+
+    // The show of the demo's last picture (the closing frames repeat
+    // pictures: its last showing).
+    size_t last = fake.shows.size();
+    while (last > 0 && fake.shows[last - 1].hash != want.back()) --last;
+    ASSERT_GT(last, 0u);
+    --last;
+    ASSERT_LT(last + 2, fake.shows.size()) << "the demo did not go on after its end";
+    EXPECT_EQ(fake.shows[last + 1].hash, want[0]) << "the loading picture at the music's start";
+    EXPECT_NEAR(double(fake.shows[last + 1].at_us - fake.shows[last].at_us), 16666, 1);
+    EXPECT_EQ(fake.shows[last + 2].hash, want[1]);
+    EXPECT_NEAR(double(fake.shows[last + 2].at_us - fake.shows[last + 1].at_us),
+                double((times[1] - 121000) * 1000000 / 60000), 1);
+    bool restarted = false;
+    for (const FakeMusic& m : fake.music)
+        if (m.at_us == fake.shows[last + 1].at_us && m.position == 0 && m.playing) restarted = true;
+    EXPECT_TRUE(restarted) << "the music from its start as the loop begins";
+}
+
+} // namespace
+
+namespace {
+
+// A sound layer that is heard 40 ms after it is given its samples, and
+// --av-offset 10: the music starts at its moment, every picture 50 ms after
+// its own.
+TEST(Player, PicturesWaitForTheSoundsDelayAndTheOffset) {
+    const std::vector<uint64_t> want = recorded_hashes();
+    fake = FakeHost{};
+    fake.close_at_ms = 3000;
+    fake_latency_us = 40000;
+    qor::PlayerOptions options;
+    options.av_offset_ms = 10;
+    const int status = run_fake_player(options);
+    fake_latency_us = 0;
+    ASSERT_EQ(status, 0);
+    ASSERT_FALSE(fake.music.empty());
+    EXPECT_EQ(fake.music[0].at_us, 2000000);
+    EXPECT_EQ(fake.music[0].position, 0);
+    ASSERT_GT(fake.shows.size(), 10u);
+    EXPECT_EQ(fake.shows[0].at_us, 50000) << "the loading picture";
+    for (size_t k = 1; k < 10; ++k) {
+        EXPECT_EQ(fake.shows[k].hash, want[k]);
+        EXPECT_NEAR(double(fake.shows[k].at_us), 2000000 + double(k) * 1e6 / 60 + 50000, 1) << k;
     }
 }
 

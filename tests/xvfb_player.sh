@@ -9,6 +9,9 @@
 #     the headless run's (its first snapshot of entry 8, the trails'), and
 #     '.' the picture after it; ',' goes back to it.
 #  3. Escape ends the demo with exit 0.
+#  4. At --fps 30, 60 and 120 the demo keeps to its own clock: from the
+#     finale's start (7.35 s before the end) each run ends within 0.5 s of
+#     the 60 fps one.
 # Usage: xvfb_player.sh QOR X_WINDOW
 set -euo pipefail
 qor=$1
@@ -73,3 +76,20 @@ wait "$demo" || status=$?
 demo=""
 [ "$status" -eq 0 ] || fail "qor ended with $status after Escape, not 0"
 echo "xvfb_player: Escape ends it"
+
+# 4. The presentation rate does not move the end.
+ends=()
+for fps in 60 30 120; do
+  start=$(date +%s%N)
+  "$qor" --window --scale 1 --no-overlay --fps "$fps" --start finale >"$work/rate.log" 2>&1 ||
+    fail "--fps $fps: qor ended with $?"
+  ends+=($(( ($(date +%s%N) - start) / 1000000 )))
+done
+for i in 1 2; do
+  diff=$(( ends[i] - ends[0] ))
+  [ "${diff#-}" -le 500 ] ||
+    fail "the runs at --fps 60, 30, 120 took ${ends[*]} ms: not within 0.5 s of each other"
+done
+[ "${ends[0]}" -ge 7350 ] || fail "the finale took ${ends[0]} ms, less than its 7.35 s"
+echo "xvfb_player: from the finale to the end in ${ends[*]} ms at --fps 60, 30, 120"
+

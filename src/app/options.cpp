@@ -48,6 +48,8 @@ const char* const USAGE_HEAD =
     "                      first whose name begins so); also with --headless, whose\n"
     "                      record then begins at that frame, and when capturing\n"
     "  --loop              start again after the end, with the music, until Escape\n"
+    "  --av-offset MS      show the pictures MS ms later (negative: earlier) than the\n"
+    "                      sound, besides the sound device's own delay (-1000 to 1000)\n"
     "  --no-overlay        no time and chapter over the picture after a key\n"
     "  --chapters          print the chapters, one 'M:SS.mmm name' a line\n"
     "  --headless          run without a display on a virtual clock at --fps frames per\n"
@@ -228,7 +230,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const OptionGr
         const bool takes_value = arg == "--fps" || arg == "--snapshots" || arg == "--data-dir" ||
                                  arg == "--frame-hashes" || arg == "--scale" || arg == "--aspect" ||
                                  arg == "--filter" || arg == "--demo-fps" || arg == "--start" ||
-                                 group_with_value;
+                                 arg == "--av-offset" || group_with_value;
         if (takes_value && !value()) return fail(arg + " needs a value");
         if (group_with_value || group_alone) {
             o.group_words.push_back(arg);
@@ -249,6 +251,13 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const OptionGr
             if (!parse_count(arg, v, 1, &o.demo_fps, &r.error)) return fail(r.error);
         } else if (arg == "--start") {
             if (!parse_start(v, &o.start, &r.error)) return fail(r.error);
+        } else if (arg == "--av-offset") {
+            char* end = nullptr;
+            errno = 0;
+            const long ms = std::strtol(v.c_str(), &end, 10);
+            if (errno || end == v.c_str() || *end || ms < -1000 || ms > 1000)
+                return fail("--av-offset takes ms from -1000 to 1000, not '" + v + "'");
+            o.av_offset_ms = int32_t(ms);
         } else if (arg == "--loop") {
             o.loop = true;
         } else if (arg == "--no-overlay") {
@@ -292,7 +301,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const OptionGr
                     ", not " + std::to_string(o.fps));
     if (!o.snapshots.empty() && !o.headless) return fail("--snapshots goes with --headless");
     if (!o.frame_hashes.empty() && !o.headless) return fail("--frame-hashes goes with --headless");
-    if (o.loop && (o.headless || !o.group_words.empty())) return fail("--loop goes with playing");
+    if ((o.loop || o.av_offset_ms) && (o.headless || !o.group_words.empty()))
+        return fail("--loop and --av-offset go with playing");
     if (o.demo_fps != DEMO_FPS && o.headless)
         return fail("--demo-fps goes with playing, --capture or --frames; --headless runs at "
                     "--fps");

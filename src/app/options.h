@@ -42,6 +42,7 @@ struct Options {
     int32_t demo_fps = DEMO_FPS; // the demo's own clock when playing or capturing
     StartPoint start;
     bool loop = false;          // playing: start again after the end
+    int32_t av_offset_ms = 0;   // playing: pictures later (negative: earlier) than the sound
     bool list_chapters = false; // print the chapters, one 'M:SS.mmm name' a line
     std::string snapshots;      // with headless: folder for PNGs of each entry
     std::string frame_hashes;   // with headless: file for the hash of every presented frame

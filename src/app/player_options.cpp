@@ -10,6 +10,7 @@ PlayerOptions player_options_of(const Options& o) {
     play.start_chapter = o.start.chapter;
     play.loop = o.loop;
     play.overlay = o.player.overlay;
+    play.av_offset_ms = o.av_offset_ms;
     return play;
 }
 

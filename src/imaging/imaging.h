@@ -37,8 +37,13 @@ void blur_screen(uint32_t* dst, const uint32_t* src);
 constexpr int32_t SIMD_PLAIN = 0;  // one word at a time
 constexpr int32_t SIMD_VEC128 = 1; // 128-bit vectors (SSE2 on x86-64)
 constexpr int32_t SIMD_AVX2 = 2;   // 256-bit vectors, x86-64 processors with AVX2
+constexpr int32_t SIMD_AVX512 = 3; // 512-bit vectors, x86-64 with AVX-512 F, BW, DQ and VL
+// Each level's name, as the setting QOR_SIMD takes it.
+constexpr const char* SIMD_NAMES[] = {"plain", "sse2", "avx2", "avx512"};
 // The widest level this build and processor run (SIMD_PLAIN when the build
-// has no vector code).
+// has no vector code), and no wider than the level the environment variable
+// QOR_SIMD names, if it names one: QOR_SIMD=sse2 runs and tests the program
+// as on a processor without AVX2. Read once.
 int32_t simd_supported();
 // Starts at simd_supported(); a lower value selects a narrower form, a higher
 // one runs as simd_supported().

@@ -1,5 +1,5 @@
 // Row kernels: the inner loops of the screen operations, one table per
-// instruction set (plain words, 128-bit vectors, AVX2). Each entry works on n
+// instruction set (plain words, 128-bit vectors, AVX2, AVX-512). Each entry works on n
 // consecutive words; every table gives the same words as the plain one, bit
 // for bit. Callers pick the table with rows() and handle clipping and
 // overlapping buffers themselves (see each entry).
@@ -36,6 +36,7 @@ extern const RowOps plain_rows;
 extern const RowOps vec128_rows;
 #if defined(__x86_64__)
 extern const RowOps avx2_rows;
+extern const RowOps avx512_rows;
 #endif
 #endif
 

@@ -3,6 +3,11 @@
 #include "imaging/rows.h"
 #include "imaging/words.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace qor {
 
 namespace {
@@ -46,24 +51,68 @@ void mix_plain(uint32_t* d, const uint32_t* first, const uint32_t* second, int32
 const RowOps plain_rows = {fill_plain, keyed_plain, add_plain,        add_rect_plain,
                            fade_plain, blur_plain,  blend_half_plain, mix_plain};
 
-int32_t simd_supported() {
+namespace {
+
+// The widest level this build and processor run. AVX-512 counts only with
+// all four parts the kernels use (foundation, bytes and words, doublewords
+// and quadwords, 128- and 256-bit forms); libgcc also checks that the
+// system saves the 512-bit registers.
+int32_t processor_level() {
 #if !QOR_SIMD
     return SIMD_PLAIN;
 #elif defined(__x86_64__)
     __builtin_cpu_init(); // may run before the constructors of libgcc's processor table
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+        return SIMD_AVX512;
     return __builtin_cpu_supports("avx2") ? SIMD_AVX2 : SIMD_VEC128;
 #else
     return SIMD_VEC128;
 #endif
 }
 
+// The level named by QOR_SIMD, or SIMD_AVX512 (no limit) when it is unset,
+// empty or names no level (said once on standard error).
+int32_t level_setting() {
+    const char* setting = std::getenv("QOR_SIMD");
+    if (setting == nullptr || *setting == 0) return SIMD_AVX512;
+    for (int32_t level = SIMD_PLAIN; level <= SIMD_AVX512; ++level)
+        if (std::strcmp(setting, SIMD_NAMES[level]) == 0) return level;
+    std::fprintf(stderr, "warning: QOR_SIMD=%s: not plain, sse2, avx2 or avx512; ignored\n",
+                 setting);
+    return SIMD_AVX512;
+}
+
+} // namespace
+
+int32_t simd_supported() {
+    static const int32_t level = std::min(processor_level(), level_setting());
+    return level;
+}
+
 int32_t simd_level = simd_supported();
+
+#if QOR_SIMD && defined(__x86_64__)
+namespace {
+// The AVX-512 level: 512-bit kernels where they pay, the fade and the blur,
+// which run about twice as fast as on AVX2; the others measured as fast or
+// slower than their AVX2 form on a ScreenBuffer (bench/bench_frame), which
+// this level keeps.
+const RowOps& widest_rows() {
+    static const RowOps ops = {avx2_rows.fill,       avx2_rows.keyed,  avx2_rows.add,
+                               avx2_rows.add_rect,   avx512_rows.fade, avx512_rows.blur,
+                               avx2_rows.blend_half, avx2_rows.mix};
+    return ops;
+}
+} // namespace
+#endif
 
 const RowOps& rows() {
     static const int32_t supported = simd_supported();
     const int32_t level = simd_level < supported ? simd_level : supported;
 #if QOR_SIMD
 #if defined(__x86_64__)
+    if (level >= SIMD_AVX512) return widest_rows();
     if (level >= SIMD_AVX2) return avx2_rows;
 #endif
     if (level >= SIMD_VEC128) return vec128_rows;

@@ -11,15 +11,22 @@
 // the rows below it, so each row takes its two sides' values straight from
 // the edges (the row form). The reference form walks the edges into per-row
 // tables instead, adding the slope row by row; both give the same words.
+// fill_textured_z_faces sets up 16 triangles at once in AVX-512 lanes
+// (triangle_lanes.h) into the same plans of rows that the row form's
+// per-triangle set-up makes, and draws them with its row loop.
 //
 // All 16.16 arithmetic runs in uint32_t, so it wraps modulo 2^32; values are
 // reinterpreted as int32_t only for signed divisions and comparisons.
 #include "render3d/raster.h"
 
 #include "core/numeric.h"
+#include "imaging/imaging.h"
+#include "render3d/triangle_lanes.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 
 namespace qor {
 
@@ -262,35 +269,25 @@ void add_edge(Sides<N>& sides, const CarriedCorner<N>& p, const CarriedCorner<N>
     e.slope = divide_each(q.k - p.k, rows);
 }
 
-// The row form of scan_triangle: the rows run in at most two pieces, the
-// second starting where the side with two edges (there is at most one)
-// changes edge; each side's values step by its slopes, and only the changing
-// side is set anew.
+// The rows of one triangle as the row form draws them: rows first..last in
+// at most two pieces, the second starting at row change (past last when
+// there is none), where side `changing` takes next and next_slope; each
+// side's values step by its slopes from start at row first.
+template <int N> struct RowPlan {
+    int32_t first, last, change, changing;
+    Carry<N> start[2], slope[2], next, next_slope, step;
+};
+
+// The row loop of the row form: every span of the plan, each row's ends
+// straight from the two sides' values.
 template <int N, class Pixel>
-[[gnu::always_inline]] inline void
-scan_by_rows(const CarriedCorner<N>& ka, const CarriedCorner<N>& kb, const CarriedCorner<N>& kc,
-             int32_t column_end, Pixel pixel) {
-    int32_t first, last;
-    if (!row_range(ka.y, kb.y, kc.y, &first, &last)) return;
-    Sides<N> sides;
-    add_edge(sides, kc, ka);
-    add_edge(sides, kb, kc);
-    add_edge(sides, ka, kb);
-    Carry<N> step{};
-    if constexpr (N > 1) {
-        const int32_t mid = (first + last) / 2;
-        const Carry<N> v0 = sides.at(0, mid).at(mid), v1 = sides.at(1, mid).at(mid);
-        const int32_t width = int32_t(v1[0]) / 65536 - int32_t(v0[0]) / 65536;
-        if (width != 0) step = divide_each(v1 - v0, width);
-    }
-    const int changing = sides.count[0] == 2 ? 0 : 1;
-    const Edge<N>* edge[2] = {&sides.at(0, first), &sides.at(1, first)};
-    Carry<N> v[2] = {edge[0]->at(first), edge[1]->at(first)};
-    int32_t change = sides.change_after(changing, first);
-    for (int32_t row = first;;) {
-        const int32_t end = int32_t(std::min<int64_t>(last, int64_t(change) - 1));
-        const Carry<N> slope0 = edge[0]->slope, slope1 = edge[1]->slope;
-        Carry<N> v0 = v[0], v1 = v[1];
+[[gnu::always_inline]] inline void draw_rows(const RowPlan<N>& plan, int32_t column_end,
+                                             Pixel pixel) {
+    const Carry<N> step = plan.step;
+    Carry<N> v0 = plan.start[0], v1 = plan.start[1];
+    Carry<N> slope0 = plan.slope[0], slope1 = plan.slope[1];
+    int32_t row = plan.first;
+    const auto piece = [&](int32_t end) {
         for (; row <= end; ++row) {
             const int32_t p = int32_t(v0[0]) / 65536, q = int32_t(v1[0]) / 65536;
             int32_t left = std::min(p, q);
@@ -308,13 +305,52 @@ scan_by_rows(const CarriedCorner<N>& ka, const CarriedCorner<N>& kb, const Carri
             v0 = v0 + slope0;
             v1 = v1 + slope1;
         }
-        if (row > last) return;
-        v[0] = v0;
-        v[1] = v1;
-        edge[changing] = &sides.at(changing, row);
-        v[changing] = edge[changing]->at(row);
-        change = INT32_MAX;
+    };
+    piece(std::min(plan.last, plan.change - 1));
+    if (row > plan.last) return;
+    (plan.changing == 0 ? v0 : v1) = plan.next;
+    (plan.changing == 0 ? slope0 : slope1) = plan.next_slope;
+    piece(plan.last);
+}
+
+// The row form of scan_triangle, one triangle at a time: the set-up of its
+// plan, then its rows. The second piece of rows starts where the side with
+// two edges (there is at most one) changes edge; only that side is set anew.
+template <int N, class Pixel>
+[[gnu::always_inline]] inline void
+scan_by_rows(const CarriedCorner<N>& ka, const CarriedCorner<N>& kb, const CarriedCorner<N>& kc,
+             int32_t column_end, Pixel pixel) {
+    RowPlan<N> plan;
+    if (!row_range(ka.y, kb.y, kc.y, &plan.first, &plan.last)) return;
+    const int32_t first = plan.first, last = plan.last;
+    Sides<N> sides;
+    add_edge(sides, kc, ka);
+    add_edge(sides, kb, kc);
+    add_edge(sides, ka, kb);
+    plan.step = Carry<N>{};
+    if constexpr (N > 1) {
+        const int32_t mid = (first + last) / 2;
+        const Carry<N> v0 = sides.at(0, mid).at(mid), v1 = sides.at(1, mid).at(mid);
+        const int32_t width = int32_t(v1[0]) / 65536 - int32_t(v0[0]) / 65536;
+        if (width != 0) plan.step = divide_each(v1 - v0, width);
     }
+    plan.changing = sides.count[0] == 2 ? 0 : 1;
+    for (int side = 0; side < 2; ++side) {
+        const Edge<N>& e = sides.at(side, first);
+        plan.start[side] = e.at(first);
+        plan.slope[side] = e.slope;
+    }
+    // Past every row when the side keeps its edge.
+    plan.change = std::min(sides.change_after(plan.changing, first), LAST_ROW + 1);
+    if (plan.change <= last) {
+        const Edge<N>& e = sides.at(plan.changing, plan.change);
+        plan.next = e.at(plan.change);
+        plan.next_slope = e.slope;
+    } else {
+        plan.next = plan.start[plan.changing];
+        plan.next_slope = plan.slope[plan.changing];
+    }
+    draw_rows(plan, column_end, pixel);
 }
 
 // The whole scan conversion of one triangle. Spans are clipped to columns
@@ -373,20 +409,75 @@ CarriedCorner<4> carried(const TexturedCorner& t) {
 // Both words are written back either way (with their old values when the
 // test fails), so the test selects values instead of branching: the depth
 // comparisons of neighbouring meshes are unpredictable.
-template <class Shade>
-[[gnu::always_inline]] inline void
-fill_textured(uint32_t* target, int32_t* depth, const CarriedCorner<4>& a,
-              const CarriedCorner<4>& b, const CarriedCorner<4>& c, const uint32_t* texture,
-              int32_t column_end, uint32_t near_limit, Shade shade) {
-    scan_triangle(a, b, c, column_end, [&](int32_t i, const Fixed<3>& k) {
+template <class Shade> struct TexturedPixel {
+    uint32_t* target;
+    int32_t* depth;
+    const uint32_t* texture;
+    uint32_t near_limit;
+    Shade shade;
+    [[gnu::always_inline]] void operator()(int32_t i, const Fixed<3>& k) const {
         const int32_t z = int32_t(k[0]), old_depth = depth[i];
         const uint32_t old_pixel = target[i];
         const bool drawn = !(z > old_depth || k[0] < near_limit);
         const uint32_t pixel = shade(old_pixel, texel(texture, k[1], k[2]));
         depth[i] = drawn ? z : old_depth;
         target[i] = drawn ? pixel : old_pixel;
-    });
+    }
+};
+
+template <class Shade>
+[[gnu::always_inline]] inline void
+fill_textured(uint32_t* target, int32_t* depth, const CarriedCorner<4>& a,
+              const CarriedCorner<4>& b, const CarriedCorner<4>& c, const uint32_t* texture,
+              int32_t column_end, uint32_t near_limit, Shade shade) {
+    scan_triangle(a, b, c, column_end,
+                  TexturedPixel<Shade>{target, depth, texture, near_limit, shade});
 }
+
+// fill_textured_z's texel, written whole.
+constexpr auto TEXEL = [](uint32_t, uint32_t t) { return t; };
+
+#if QOR_SIMD && defined(__x86_64__)
+static_assert(sizeof(TexturedCorner) == 5 * sizeof(uint32_t) && offsetof(TexturedCorner, x) == 4,
+              "the lanes read a corner as five words: row, column, depth, u, v");
+
+Values load_values(const uint32_t (&words)[4]) {
+    Values v;
+    std::memcpy(&v, words, sizeof v);
+    return v;
+}
+
+// fill_textured_z_faces on 16 lanes: each run's plans from the lane set-up,
+// drawn in the faces' order.
+void fill_textured_lanes(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
+                         const Face* faces, int32_t count, const uint32_t* texture) {
+    constexpr int32_t lanes = 16;
+    LanePlans p;
+    const TexturedPixel<decltype(TEXEL)> pixel{target, depth, texture, uint32_t(near_depth), TEXEL};
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(corners);
+    for (int32_t i = 0; i < count; i += lanes) {
+        const int32_t n = std::min(lanes, count - i);
+        plan_textured_avx512(words, faces + i, n, near_depth, &p);
+        for (int32_t k = 0; k < n; ++k) {
+            if (p.first[k] >= p.last[k]) continue;
+            const int32_t slot = (k % 4) * (lanes / 4) + k / 4;
+            RowPlan<4> plan;
+            plan.first = p.first[k];
+            plan.last = p.last[k];
+            plan.change = p.change[k];
+            plan.changing = p.changing[k];
+            for (int side = 0; side < 2; ++side) {
+                plan.start[side] = load_values(p.start[side][slot]);
+                plan.slope[side] = load_values(p.slope[side][slot]);
+            }
+            plan.next = load_values(p.next[slot]);
+            plan.next_slope = load_values(p.next_slope[slot]);
+            plan.step = load_values(p.step[slot]);
+            draw_rows(plan, TEXTURED_COLUMN_END, pixel);
+        }
+    }
+}
+#endif
 } // namespace
 
 void fill_flat(uint32_t* target, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
@@ -427,7 +518,22 @@ void fill_textured_z(uint32_t* target, int32_t* depth, const TexturedCorner& a,
                      const TexturedCorner& b, const TexturedCorner& c, const uint32_t* texture) {
     if (int32_t(a.z) < near_depth && int32_t(b.z) < near_depth && int32_t(c.z) < near_depth) return;
     fill_textured(target, depth, carried(a), carried(b), carried(c), texture, TEXTURED_COLUMN_END,
-                  uint32_t(near_depth), [](uint32_t, uint32_t t) { return t; });
+                  uint32_t(near_depth), TEXEL);
+}
+
+void fill_textured_z_faces(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
+                           const Face* faces, int32_t count, const uint32_t* texture) {
+#if QOR_SIMD && defined(__x86_64__)
+    static const int32_t supported = simd_supported();
+    const int32_t level = std::min(simd_level, supported);
+    if (!scan_by_tables && level >= SIMD_AVX512) {
+        fill_textured_lanes(target, depth, corners, faces, count, texture);
+        return;
+    }
+#endif
+    for (int32_t i = 0; i < count; ++i)
+        fill_textured_z(target, depth, corners[faces[i].a], corners[faces[i].b],
+                        corners[faces[i].c], texture);
 }
 
 void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,

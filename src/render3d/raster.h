@@ -105,6 +105,14 @@ inline TexturedCorner textured_corner(int32_t x, int32_t y, int32_t z, int32_t u
 // vertex once instead of each face's three corners.
 void fill_textured_z(uint32_t* target, int32_t* depth, const TexturedCorner& a,
                      const TexturedCorner& b, const TexturedCorner& c, const uint32_t* texture);
+// fill_textured_z of corners[f.a], corners[f.b], corners[f.c] for each of
+// the count faces f in turn: the same words. On processors with AVX-512 the
+// triangles are set up 16 at a time in vector lanes and then drawn one after
+// another; simd_level below SIMD_AVX512, or scan_by_tables, sets up each on
+// its own. The faces' indices must lie
+// within corners.
+void fill_textured_z_faces(uint32_t* target, int32_t* depth, const TexturedCorner* corners,
+                           const Face* faces, int32_t count, const uint32_t* texture);
 // No near tests. Where z passes the depth test: depth = z; pixel = texel
 // unless the texel is 0 (a see-through texel still writes its depth).
 void fill_textured_keyed_z(uint32_t* target, int32_t* depth, int32_t xa, int32_t ya, int32_t za,

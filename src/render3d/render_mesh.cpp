@@ -147,7 +147,10 @@ void vertex_pass(Mesh mesh, const Rotation& rot, uint32_t* target, PointMode poi
         for (int c = 0; c < 3; ++c) job.m[r][c] = rot.m[r][c];
 #if QOR_SIMD && defined(__x86_64__)
     static const int32_t supported = simd_supported();
-    if (std::min(simd_level, supported) >= SIMD_AVX2)
+    const int32_t level = std::min(simd_level, supported);
+    if (level >= SIMD_AVX512)
+        vertex_loops_avx512(job);
+    else if (level >= SIMD_AVX2)
         vertex_loops_avx2(job);
     else
         baseline::vertex_loops(job);
@@ -205,9 +208,35 @@ void env_corner_pass(int32_t count) {
         env_corners[i] = textured_corner(proj_x[i], proj_y[i], whole_z[i], env_u[i], env_v[i]);
 }
 
+// Step 3, FILL_ENV: the visible faces gathered a run at a time and handed to
+// fill_textured_z_faces together, which sets them up many at once.
+void env_face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* source) {
+    constexpr int32_t RUN = 256;
+    Face visible[RUN];
+    const bool narrow = projections_narrow(mesh.vertex_count);
+    for (int32_t begin = 0; begin < mesh.face_count; begin += RUN) {
+        const int32_t end = std::min(mesh.face_count, begin + RUN);
+        int32_t n = 0;
+        for (int32_t i = begin; i < end; ++i) {
+            const Face f = mesh.faces[i];
+            visible[n] = f;
+            const int32_t xa = proj_x[f.a], ya = proj_y[f.a];
+            const int32_t xb = proj_x[f.b], yb = proj_y[f.b];
+            const int32_t xc = proj_x[f.c], yc = proj_y[f.c];
+            n += !(narrow ? faces_away_narrow(xa, ya, xb, yb, xc, yc)
+                          : faces_away(xa, ya, xb, yb, xc, yc));
+        }
+        if (n > 0) fill_textured_z_faces(target, depth, env_corners, visible, n, source);
+    }
+}
+
 // Step 3: every visible face to the filler of fill_mode, in file order.
 void face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* source,
                FillMode fill_mode) {
+    if (fill_mode == FillMode::Env && !render_mesh_reference) {
+        env_face_pass(mesh, target, depth, source);
+        return;
+    }
     const bool narrow = !render_mesh_reference && projections_narrow(mesh.vertex_count);
     for (int32_t i = 0; i < mesh.face_count; ++i) {
         const Face f = mesh.faces[i];

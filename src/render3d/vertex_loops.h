@@ -1,8 +1,8 @@
 // The vertex pass as loops over all vertices, one loop per result, so that
 // the compiler runs each on several vertices at once (vertex_loops.inc):
-// compiled for the baseline instruction set in render_mesh.cpp and for AVX2
-// in vertex_avx2.cpp, both giving the values of the per-vertex reference form
-// in render_mesh.cpp, bit for bit.
+// compiled for the baseline instruction set in render_mesh.cpp, for AVX2
+// in vertex_avx2.cpp and for AVX-512 in vertex_avx512.cpp, both giving the values of the per-vertex
+// reference form in render_mesh.cpp, bit for bit.
 #pragma once
 
 #include "core/types.h"
@@ -50,6 +50,7 @@ struct VertexJob {
 
 #if QOR_SIMD && defined(__x86_64__)
 void vertex_loops_avx2(const VertexJob& job);
+void vertex_loops_avx512(const VertexJob& job);
 #endif
 
 } // namespace qor

@@ -73,4 +73,9 @@ void pacer_note_stall(const PaceStep& step) {
                  double(step.dropped_us) / 1e6);
 }
 
+ClockReading pacer_clock_reading(FramePacer* pacer, int64_t now_us, uint64_t start_ms) {
+    const uint64_t ms = start_ms + uint64_t(pacer_clock_ms(pacer, now_us));
+    return {int64_t(ms / 1000), uint16_t(ms % 1000)};
+}
+
 } // namespace qor

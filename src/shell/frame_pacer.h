@@ -13,6 +13,8 @@
 // clock and waits, the pacer only decides.
 #pragma once
 
+#include "shell/platform.h"
+
 #include <cstdint>
 
 namespace qor {
@@ -47,6 +49,9 @@ struct PaceStep {
 // clock's ms when fps is 0). The first reading fixes the schedule so that
 // it reads the paced time now.
 int64_t pacer_clock_ms(FramePacer* pacer, int64_t now_us);
+// The same time as a platform's read_clock gives it, start_ms later: whole
+// seconds and the milliseconds within the second.
+ClockReading pacer_clock_reading(FramePacer* pacer, int64_t now_us, uint64_t start_ms = 0);
 // A frame is handed to the screen at now_us.
 PaceStep pacer_frame(FramePacer* pacer, int64_t now_us);
 // When step moved the schedule on after a stall (dropped_us > 0), says so

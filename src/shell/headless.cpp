@@ -28,10 +28,6 @@ WindowHandle the_window() {
     return reinterpret_cast<WindowHandle>(&window_state);
 }
 
-IconHandle standard_icon() {
-    return reinterpret_cast<IconHandle>(&player_object);
-}
-
 bool register_window_class(const WindowClass* window_class) {
     if (config.refuse_window_class) return false;
     class_procedure = window_class->procedure;
@@ -70,10 +66,6 @@ WindowHandle create_window(uint32_t, const char*, const char*, uint32_t, int32_t
 void hide_cursor() {
     record.cursor_hidden = true;
 }
-void show_window(WindowHandle, int32_t) {}
-DeviceContext window_surface(WindowHandle window) {
-    return reinterpret_cast<DeviceContext>(window);
-}
 
 bool take_message(WindowMessage* message) {
     if (!record.interrupted && record.window_created && config.interrupted &&
@@ -87,15 +79,9 @@ bool take_message(WindowMessage* message) {
     return true;
 }
 
-void translate_message(const WindowMessage*) {}
-
 intptr_t dispatch_message(const WindowMessage* m) {
     if (m->window != the_window() || !window_state.procedure) return 0;
     return window_state.procedure(m->window, m->message, m->wparam, m->lparam);
-}
-
-intptr_t default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
-    return 0;
 }
 
 void post_quit(int32_t exit_code) {
@@ -122,9 +108,7 @@ void sleep_ms(uint32_t milliseconds) {
 }
 
 void read_clock(ClockReading* now) {
-    const uint64_t ms = config.clock_start_ms + uint64_t(pacer_clock_ms(&pacer, record.wall_us));
-    now->seconds = int64_t(ms / 1000);
-    now->milliseconds = uint16_t(ms % 1000);
+    *now = pacer_clock_reading(&pacer, record.wall_us, config.clock_start_ms);
 }
 
 void player_new(MusicPlayer* player, void*) {
@@ -147,16 +131,22 @@ void player_delete(MusicPlayer) {
 
 } // namespace
 
+// standard_icon (none), show_window, window_surface (the window is its own
+// surface), translate_message and default_window_proc: the shared defaults.
 const Platform headless_platform = {
-    standard_icon,        register_window_class,
-    change_display_mode,  create_window,
-    hide_cursor,          show_window,
-    window_surface,       take_message,
-    translate_message,    dispatch_message,
-    default_window_proc,  post_quit,
-    stretch_to_surface,   sleep_ms,
-    read_clock,           player_new,
-    control_message_send, player_delete,
+    .register_window_class = register_window_class,
+    .change_display_mode = change_display_mode,
+    .create_window = create_window,
+    .hide_cursor = hide_cursor,
+    .take_message = take_message,
+    .dispatch_message = dispatch_message,
+    .post_quit = post_quit,
+    .stretch_to_surface = stretch_to_surface,
+    .sleep_ms = sleep_ms,
+    .read_clock = read_clock,
+    .player_new = player_new,
+    .control_message_send = control_message_send,
+    .player_delete = player_delete,
 };
 
 void headless_configure(const HeadlessConfig& c) {

@@ -51,6 +51,14 @@ void player_delete(MusicPlayer) {}
 } // namespace platform_defaults
 
 // Until a program picks another, everything runs on the null driver.
+bool bitmap_is_screen_words(const BitmapInfo* info, int32_t width, int32_t height) {
+    if (!info || width < 1 || height < 1) return false;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4u;
+    return info->biSize == 40 && info->biWidth == width && info->biHeight == -int64_t(height) &&
+           info->biPlanes == 1 && info->biBitCount == 32 && info->biCompression == 0 &&
+           (info->biSizeImage == 0 || info->biSizeImage == bytes) && info->biClrUsed == 0;
+}
+
 const Platform* platform = &headless_platform;
 
 } // namespace qor

@@ -59,19 +59,27 @@ constexpr int32_t SHOW_NORMAL = 1;
 constexpr uint32_t WINDOW_STYLE_POPUP = 0x86000000;
 
 // Layout of every presented buffer: height negative means rows top to bottom.
+// The platforms read it through bitmap_is_screen_words; the print density
+// and the count of important colours mean nothing on a screen of 32-bit
+// words, and no platform reads them.
 struct BitmapInfo {
     uint32_t biSize; // 40
     int32_t biWidth;
     int32_t biHeight;
-    uint16_t biPlanes;
-    uint16_t biBitCount;
+    uint16_t biPlanes;      // 1
+    uint16_t biBitCount;    // 32
     uint32_t biCompression; // 0: uncompressed words
-    uint32_t biSizeImage;
+    uint32_t biSizeImage;   // bytes of the pixels, or 0 for "width * height * 4"
     int32_t biXPelsPerMeter;
     int32_t biYPelsPerMeter;
-    uint32_t biClrUsed;
+    uint32_t biClrUsed; // 0: no palette
     uint32_t biClrImportant;
 };
+
+// Whether info describes the one layout every platform shows: width x height
+// uncompressed 32-bit words 0x00RRGGBB, rows top to bottom, no palette. A
+// platform shows nothing for any other.
+bool bitmap_is_screen_words(const BitmapInfo* info, int32_t width, int32_t height);
 
 // Wall-clock reading: whole seconds and the milliseconds within the second.
 struct ClockReading {

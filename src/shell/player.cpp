@@ -45,6 +45,10 @@ struct Player {
     PlayerOptions options;
     Platform table = {};
     int64_t ups = 60000; // demo clock units per second
+    // Pictures are shown this much later than the music is handed its
+    // samples: how late the sound layer says they are heard, plus the
+    // viewer's --av-offset.
+    int64_t picture_delay_us = 0;
 
     DemoTape tape;
     bool taped = false;
@@ -163,16 +167,20 @@ void show_when_due() {
     }
     // Slot j is at j / fps s of demo time; the first at or after the
     // picture's time u shows it, unless the next picture (u + 1000 units at
-    // the earliest) is due by then.
+    // the earliest) is due by then. At the demo's own rate every picture is
+    // shown at its time (the strobe's pauses put pictures between the
+    // slots of a fixed grid).
     const int64_t u = player.picture_units;
     const int64_t j = (u * fps + player.ups - 1) / player.ups;
-    if (j * player.ups >= (u + 1000) * fps) {
+    const bool own_rate = fps == demo_clock.fps;
+    if (!own_rate && j * player.ups >= (u + 1000) * fps) {
         player.picture_shown = false;
         return;
     }
-    const int64_t due_us = player.origin_us + units_to_us(u);
-    const int64_t slot_us = player.origin_us + j * 1000000 / fps;
-    const int64_t next_us = player.origin_us + units_to_us(u + 1000);
+    const int64_t shown_from = player.origin_us + player.picture_delay_us;
+    const int64_t due_us = shown_from + units_to_us(u);
+    const int64_t slot_us = own_rate ? due_us : shown_from + j * 1000000 / fps;
+    const int64_t next_us = shown_from + units_to_us(u + 1000);
     const int64_t late = now_us() - due_us;
     if (late > STALL_US) {
         // Too far behind to catch up: demo time and the music go on from here.
@@ -215,7 +223,7 @@ void play_present(DeviceContext surface, int32_t dst_width, int32_t dst_height, 
 void play_sleep(uint32_t milliseconds) {
     // The picture before the sleep stays longer than a frame: it is shown.
     if (!player.picture_shown && player.options.fps > 0) {
-        wait_until(player.origin_us + units_to_us(player.picture_units));
+        wait_until(player.origin_us + player.picture_delay_us + units_to_us(player.picture_units));
         present_picture();
     }
     demo_clock_sleep(milliseconds);
@@ -358,7 +366,8 @@ bool play_take_message(WindowMessage* message) {
         // frame later, as the run would have gone on.
         if (player.options.loop && player.taped &&
             uint32_t(scene_index) >= uint32_t(TIMELINE_LENGTH) && !player.paused) {
-            wait_until(player.origin_us + units_to_us(player.tape.end_units + 1000));
+            wait_until(player.origin_us + player.picture_delay_us +
+                       units_to_us(player.tape.end_units + 1000));
             seek(player.music_start >= 0 ? player.music_start : player.tape.picture_units.front(),
                  false);
             continue;
@@ -371,8 +380,9 @@ bool play_take_message(WindowMessage* message) {
             if (!player.taped || player.options.fps <= 0 ||
                 next >= player.tape.picture_units.size())
                 return false;
-            const int64_t compute_at =
-                player.origin_us + units_to_us(player.tape.picture_units[next]) - COMPUTE_LEAD_US;
+            const int64_t compute_at = player.origin_us + player.picture_delay_us +
+                                       units_to_us(player.tape.picture_units[next]) -
+                                       COMPUTE_LEAD_US;
             if (now_us() >= compute_at) return false;
             const int64_t until = std::min(compute_at, now_us() + POLL_US);
             start_music_if_due(until);
@@ -437,6 +447,8 @@ const Platform* player_open(const PlayerHost& host, const PlayerOptions& options
     player.options = options;
     player.ups = 1000 * int64_t(std::max(1, options.demo_fps));
     if (!player.options.overlay) player.host.show_overlay = nullptr;
+    player.picture_delay_us = (host.output_latency_us ? host.output_latency_us() : 0) +
+                              int64_t(options.av_offset_ms) * 1000;
     demo_clock = {};
     demo_clock.fps = std::max(1, options.demo_fps);
     player.table = *host.screen;

@@ -56,6 +56,9 @@ struct PlayerHost {
     // The text shown over the scaled picture from now on, lines ending in
     // '\n'; empty: none. Never drawn into the demo's buffers.
     void (*show_overlay)(const std::string& text) = nullptr;
+    // How long after music_at the sound is heard (the output's buffers), in
+    // us; the pictures wait as long. Null: 0.
+    int64_t (*output_latency_us)() = nullptr;
 };
 
 struct PlayerOptions {
@@ -65,6 +68,7 @@ struct PlayerOptions {
     int32_t start_chapter = -1; // >= 0: start at this chapter instead
     bool loop = false;          // after the end, again from the music's start
     bool overlay = true;        // time, chapter and pause over the picture after a key
+    int32_t av_offset_ms = 0;   // pictures this much later (earlier: negative) than the sound
 };
 
 // The table that plays the demo through `host`; `platform` is set to it.

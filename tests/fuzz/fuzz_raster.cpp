@@ -40,8 +40,23 @@ void run_one(fuzz::Tail& in) {
     case 3:
     case 4:
     case 5: {
-        const uint8_t kind = in.take<uint8_t>() % 3;
+        const uint8_t kind = in.take<uint8_t>() % 4;
         qor::near_depth = i32();
+        if (kind == 3) {
+            // A run of 1 to 40 faces over corners of any words: on the
+            // vector forms set up in lanes, on the plain one each alone.
+            const int32_t count = 1 + in.take<uint8_t>() % 40;
+            std::vector<qor::TexturedCorner> corners(size_t(count) * 3);
+            for (qor::TexturedCorner& k : corners) k = {i32(), u32(), u32(), u32(), u32()};
+            std::vector<qor::Face> faces;
+            for (int32_t f = 0; f < count; ++f) {
+                const auto corner = [&] { return int32_t(in.take<uint8_t>()) % (3 * count); };
+                faces.push_back({corner(), corner(), corner()});
+            }
+            qor::fill_textured_z_faces(target.data(), depth.data(), corners.data(), faces.data(),
+                                       count, texture.data());
+            break;
+        }
         int32_t v[15];
         for (int32_t& x : v) x = i32();
         if (kind == 0)

@@ -29,9 +29,7 @@ void clock_configure(int32_t fps) {
 }
 
 void sdl_read_clock(ClockReading* now) {
-    const int64_t ms = pacer_clock_ms(&pacer, now_us());
-    now->seconds = ms / 1000;
-    now->milliseconds = uint16_t(ms % 1000);
+    *now = pacer_clock_reading(&pacer, now_us());
 }
 
 void sdl_sleep_ms(uint32_t milliseconds) {

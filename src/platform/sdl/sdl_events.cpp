@@ -29,42 +29,29 @@ bool is_alt_enter(const SDL_KeyboardEvent& key) {
 
 // The viewer's controls (shell/player.h); false for any other key.
 bool player_control(const SDL_Keysym& key) {
+    struct Control {
+        SDL_Keycode sym;
+        PlayerKey key;
+    };
+    static constexpr Control controls[] = {
+        {SDLK_SPACE, PlayerKey::PauseResume},
+        {SDLK_LEFT, PlayerKey::Back},
+        {SDLK_RIGHT, PlayerKey::Forward},
+        {SDLK_PAGEUP, PlayerKey::PreviousChapter},
+        {SDLK_PAGEDOWN, PlayerKey::NextChapter},
+        {SDLK_HOME, PlayerKey::Restart},
+        {SDLK_END, PlayerKey::LastChapter},
+        {SDLK_COMMA, PlayerKey::FrameBack},
+        {SDLK_PERIOD, PlayerKey::FrameForward},
+        {SDLK_h, PlayerKey::Help},
+        {SDLK_F1, PlayerKey::Help},
+    };
     if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
-    switch (key.sym) {
-    case SDLK_SPACE:
-        player_key(PlayerKey::PauseResume);
-        return true;
-    case SDLK_LEFT:
-        player_key(PlayerKey::Back);
-        return true;
-    case SDLK_RIGHT:
-        player_key(PlayerKey::Forward);
-        return true;
-    case SDLK_PAGEUP:
-        player_key(PlayerKey::PreviousChapter);
-        return true;
-    case SDLK_PAGEDOWN:
-        player_key(PlayerKey::NextChapter);
-        return true;
-    case SDLK_HOME:
-        player_key(PlayerKey::Restart);
-        return true;
-    case SDLK_END:
-        player_key(PlayerKey::LastChapter);
-        return true;
-    case SDLK_COMMA:
-        player_key(PlayerKey::FrameBack);
-        return true;
-    case SDLK_PERIOD:
-        player_key(PlayerKey::FrameForward);
-        return true;
-    case SDLK_h:
-    case SDLK_F1:
-        player_key(PlayerKey::Help);
-        return true;
-    default:
-        break;
-    }
+    for (const Control& c : controls)
+        if (c.sym == key.sym) {
+            player_key(c.key);
+            return true;
+        }
     if (key.sym >= SDLK_0 && key.sym <= SDLK_9) {
         player_key(PlayerKey::Percent, int32_t(key.sym - SDLK_0));
         return true;
@@ -109,8 +96,6 @@ bool sdl_take_message(WindowMessage* message) {
     queue.pop_front();
     return true;
 }
-
-void sdl_translate_message(const WindowMessage*) {}
 
 intptr_t sdl_dispatch_message(const WindowMessage* m) {
     const WindowProc procedure = video_window_procedure();

@@ -12,7 +12,6 @@
 namespace qor {
 
 bool sdl_take_message(WindowMessage* message);
-void sdl_translate_message(const WindowMessage* message);
 intptr_t sdl_dispatch_message(const WindowMessage* message);
 intptr_t sdl_default_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam,
                                  intptr_t lparam);

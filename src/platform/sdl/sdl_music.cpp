@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,13 @@ Player* player_of(MusicPlayer handle) {
 
 // The stop fades the music out over this long instead of cutting it off.
 constexpr int STOP_FADE_MS = 150;
+// The device's buffer, in sample frames: what it holds is heard after the
+// mixer has filled it.
+constexpr int OUTPUT_BUFFER_FRAMES = 2048;
+// After the fade, the buffer and the sound server's own delay still play;
+// the device closes this much later at most.
+constexpr int DRAIN_LIMIT_MS = 250;
+bool device_open = false; // for sdl_music_latency_us
 
 void warn_silent(const char* what, const char* why) {
     std::fprintf(stderr, "qor: warning: %s (%s); playing without music\n", what, why);
@@ -56,6 +64,10 @@ void fade_out() {
     Mix_FadeOutMusic(STOP_FADE_MS);
     for (int waited = 0; Mix_PlayingMusic() && waited < 4 * STOP_FADE_MS; waited += 5) SDL_Delay(5);
     Mix_HaltMusic();
+    // The fade's last samples are still in the device's buffer and the
+    // server's: they are heard before anything closes the device, within a
+    // bound.
+    SDL_Delay(Uint32(std::min<int64_t>(DRAIN_LIMIT_MS, sdl_music_latency_us() / 1000 + 40)));
 }
 
 } // namespace
@@ -69,13 +81,21 @@ void sdl_player_new(MusicPlayer* handle, void*) {
         return;
     }
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, OUTPUT_BUFFER_FRAMES) != 0) {
         warn_silent("cannot open the audio device", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     player->audio_open = true;
+    device_open = true;
+}
+
+int64_t sdl_music_latency_us() {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!device_open || !Mix_QuerySpec(&frequency, &format, &channels) || frequency <= 0) return 0;
+    return int64_t(OUTPUT_BUFFER_FRAMES) * 1000000 / frequency;
 }
 
 void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* argument) {
@@ -137,6 +157,7 @@ void sdl_player_delete(MusicPlayer handle) {
     if (!player) return;
     if (player->audio_open) {
         fade_out();
+        device_open = false;
         Mix_FreeMusic(player->music);
         Mix_CloseAudio();
         Mix_Quit();

@@ -52,16 +52,24 @@ void log_critical_only(void*, int, SDL_LogPriority priority, const char* message
     if (priority >= SDL_LOG_PRIORITY_CRITICAL) std::fprintf(stderr, "qor: SDL: %s\n", message);
 }
 
+// standard_icon (none) and translate_message: the shared defaults.
 const Platform sdl_platform = {
-    sdl_standard_icon,        sdl_register_window_class,
-    sdl_change_display_mode,  sdl_create_window,
-    sdl_hide_cursor,          sdl_show_window,
-    sdl_window_surface,       sdl_take_message,
-    sdl_translate_message,    sdl_dispatch_message,
-    sdl_default_window_proc,  sdl_post_quit,
-    sdl_stretch_to_surface,   sdl_sleep_ms,
-    sdl_read_clock,           sdl_player_new,
-    sdl_control_message_send, sdl_player_delete,
+    .register_window_class = sdl_register_window_class,
+    .change_display_mode = sdl_change_display_mode,
+    .create_window = sdl_create_window,
+    .hide_cursor = sdl_hide_cursor,
+    .show_window = sdl_show_window,
+    .window_surface = sdl_window_surface,
+    .take_message = sdl_take_message,
+    .dispatch_message = sdl_dispatch_message,
+    .default_window_proc = sdl_default_window_proc,
+    .post_quit = sdl_post_quit,
+    .stretch_to_surface = sdl_stretch_to_surface,
+    .sleep_ms = sdl_sleep_ms,
+    .read_clock = sdl_read_clock,
+    .player_new = sdl_player_new,
+    .control_message_send = sdl_control_message_send,
+    .player_delete = sdl_player_delete,
 };
 
 } // namespace
@@ -82,6 +90,7 @@ PlayerHost sdl_player_host() {
     host.wait_until_us = clock_wait_until;
     host.music_at = sdl_music_at;
     host.show_overlay = video_show_overlay;
+    host.output_latency_us = sdl_music_latency_us;
     return host;
 }
 
@@ -111,6 +120,7 @@ int sdl_play(const Options& options) {
     play.start_chapter = options.start.chapter;
     play.loop = options.loop;
     play.overlay = options.player.overlay;
+    play.av_offset_ms = options.av_offset_ms;
     player_open(sdl_player_host(), play);
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     sdl_platform_close();

@@ -50,7 +50,6 @@ struct Video {
 };
 
 Video video;
-int32_t icon_token = 0; // the standard icon's handle points here
 
 constexpr int32_t DISPLAY_CHANGE_BAD_MODE = -2;
 
@@ -246,10 +245,6 @@ void video_close() {
     video = Video{};
 }
 
-IconHandle sdl_standard_icon() {
-    return reinterpret_cast<IconHandle>(&icon_token);
-}
-
 bool sdl_register_window_class(const WindowClass* window_class) {
     video.class_procedure = window_class->procedure;
     return true;
@@ -366,12 +361,12 @@ DeviceContext sdl_window_surface(WindowHandle window) {
 
 void sdl_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t dst_height,
                             int32_t src_width, int32_t src_height, const uint32_t* pixels,
-                            const BitmapInfo*) {
+                            const BitmapInfo* info) {
     // Every frame counts on the clock; behind it, only the latest frame that
     // is due is shown.
     const int64_t due = clock_frame_due();
     if (due < 0 || surface != reinterpret_cast<DeviceContext>(&video) || !video.renderer ||
-        video.destroyed)
+        video.destroyed || !pixels || !bitmap_is_screen_words(info, src_width, src_height))
         return;
     video.pixels.assign(pixels, pixels + size_t(src_width) * size_t(src_height));
     const bool resized = !(video.source_size == Size{src_width, src_height});

@@ -18,7 +18,6 @@ void video_configure(const PlayerSettings& settings);
 void video_close(); // destroys the window and forgets everything
 
 // Entries of the platform table.
-IconHandle sdl_standard_icon();
 bool sdl_register_window_class(const WindowClass* window_class);
 int32_t sdl_change_display_mode(const DisplayModeRequest* request, uint32_t flags);
 WindowHandle sdl_create_window(uint32_t ex_style, const char* class_name, const char* title,

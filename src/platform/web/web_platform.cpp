@@ -170,10 +170,6 @@ void wait_for_start() {
     }
 }
 
-IconHandle standard_icon() {
-    return reinterpret_cast<IconHandle>(&web.player_object);
-}
-
 bool register_window_class(const WindowClass* window_class) {
     web.class_procedure = window_class->procedure;
     return true;
@@ -198,12 +194,6 @@ void hide_cursor() {
     qor_page_hide_cursor();
 }
 
-void show_window(WindowHandle, int32_t) {}
-
-DeviceContext window_surface(WindowHandle window) {
-    return reinterpret_cast<DeviceContext>(window);
-}
-
 bool take_message_of_page(WindowMessage* message) {
     if (!web.queue.empty()) {
         *message = web.queue.front();
@@ -215,15 +205,9 @@ bool take_message_of_page(WindowMessage* message) {
     return true;
 }
 
-void translate_message(const WindowMessage*) {}
-
 intptr_t dispatch_message(const WindowMessage* m) {
     if (m->window != the_window() || !web.window.procedure) return 0;
     return web.window.procedure(m->window, m->message, m->wparam, m->lparam);
-}
-
-intptr_t default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
-    return 0;
 }
 
 void post_quit(int32_t exit_code) {
@@ -243,10 +227,13 @@ void put_picture(const uint32_t* pixels, int32_t number) {
 
 // The shell presents whole 320x200 buffers, rows top to bottom, 0x00RRGGBB;
 // the page lays the picture out itself, so the destination size is unused.
-void stretch_to_surface(DeviceContext, int32_t, int32_t, int32_t, int32_t, const uint32_t* pixels,
-                        const BitmapInfo*) {
+void stretch_to_surface(DeviceContext, int32_t, int32_t, int32_t src_width, int32_t src_height,
+                        const uint32_t* pixels, const BitmapInfo* info) {
     const int32_t presentation = int32_t(web.presents++);
     if (!wait_for_frame()) return;
+    if (!pixels || src_width != screen_width || src_height != screen_height ||
+        !bitmap_is_screen_words(info, src_width, src_height))
+        return;
     put_picture(pixels, presentation);
     if (presentation == 0) wait_for_start();
 }
@@ -256,9 +243,7 @@ void sleep_ms(uint32_t milliseconds) {
 }
 
 void read_clock(ClockReading* now) {
-    const int64_t ms = pacer_clock_ms(&web.pacer, now_us());
-    now->seconds = ms / 1000;
-    now->milliseconds = uint16_t(ms % 1000);
+    *now = pacer_clock_reading(&web.pacer, now_us());
 }
 
 void player_new(MusicPlayer* player, void*) {
@@ -295,16 +280,22 @@ void player_delete(MusicPlayer) {
     qor_page_music_close();
 }
 
+// standard_icon (none), show_window, window_surface (the window is its own
+// surface), translate_message and default_window_proc: the shared defaults.
 const Platform web_platform = {
-    standard_icon,        register_window_class,
-    change_display_mode,  create_window,
-    hide_cursor,          show_window,
-    window_surface,       take_message_of_page,
-    translate_message,    dispatch_message,
-    default_window_proc,  post_quit,
-    stretch_to_surface,   sleep_ms,
-    read_clock,           player_new,
-    control_message_send, player_delete,
+    .register_window_class = register_window_class,
+    .change_display_mode = change_display_mode,
+    .create_window = create_window,
+    .hide_cursor = hide_cursor,
+    .take_message = take_message_of_page,
+    .dispatch_message = dispatch_message,
+    .post_quit = post_quit,
+    .stretch_to_surface = stretch_to_surface,
+    .sleep_ms = sleep_ms,
+    .read_clock = read_clock,
+    .player_new = player_new,
+    .control_message_send = control_message_send,
+    .player_delete = player_delete,
 };
 
 int64_t real_now_us() {

@@ -80,8 +80,11 @@ bool viewer_take_message(WindowMessage* message) {
 }
 
 // The picture the player hands over: the demo clock stands right after it.
-void viewer_show(DeviceContext, int32_t, int32_t, int32_t, int32_t, const uint32_t* pixels,
-                 const BitmapInfo*) {
+void viewer_show(DeviceContext, int32_t, int32_t, int32_t src_width, int32_t src_height,
+                 const uint32_t* pixels, const BitmapInfo* info) {
+    if (!pixels || src_width != screen_width || src_height != screen_height ||
+        !bitmap_is_screen_words(info, src_width, src_height))
+        return;
     web_show_picture(pixels, demo_clock.presents - 1);
 }
 

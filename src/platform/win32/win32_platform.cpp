@@ -31,30 +31,28 @@ void sleep_ms(uint32_t milliseconds) {
 }
 
 void read_clock(ClockReading* now) {
-    const int64_t ms = pacer_clock_ms(&pacer, clock_microseconds());
-    now->seconds = ms / 1000;
-    now->milliseconds = uint16_t(ms % 1000);
+    *now = pacer_clock_reading(&pacer, clock_microseconds());
 }
 
 const Platform win32_platform = {
-    win32_standard_icon,
-    win32_register_window_class,
-    win32_change_display_mode,
-    win32_create_window,
-    win32_hide_cursor,
-    win32_show_window,
-    win32_window_surface,
-    win32_take_message,
-    win32_translate_message,
-    win32_dispatch_message,
-    win32_default_window_proc,
-    win32_post_quit,
-    win32_stretch_to_surface,
-    sleep_ms,
-    read_clock,
-    win32_player_new,
-    win32_control_message_send,
-    win32_player_delete,
+    .standard_icon = win32_standard_icon,
+    .register_window_class = win32_register_window_class,
+    .change_display_mode = win32_change_display_mode,
+    .create_window = win32_create_window,
+    .hide_cursor = win32_hide_cursor,
+    .show_window = win32_show_window,
+    .window_surface = win32_window_surface,
+    .take_message = win32_take_message,
+    .translate_message = win32_translate_message,
+    .dispatch_message = win32_dispatch_message,
+    .default_window_proc = win32_default_window_proc,
+    .post_quit = win32_post_quit,
+    .stretch_to_surface = win32_stretch_to_surface,
+    .sleep_ms = sleep_ms,
+    .read_clock = read_clock,
+    .player_new = win32_player_new,
+    .control_message_send = win32_control_message_send,
+    .player_delete = win32_player_delete,
 };
 
 // The player's screen: the same table, with pictures shown when the player

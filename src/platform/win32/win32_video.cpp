@@ -450,7 +450,7 @@ void win32_show_picture(DeviceContext surface, int32_t dst_width, int32_t dst_he
                         int32_t src_width, int32_t src_height, const uint32_t* pixels,
                         const BitmapInfo* info) {
     if (!surface || surface != reinterpret_cast<DeviceContext>(video.dc) || video.destroyed ||
-        src_width < 1 || src_height < 1 || !pixels || !info)
+        !pixels || !bitmap_is_screen_words(info, src_width, src_height))
         return;
     const size_t words = size_t(src_width) * size_t(src_height);
     video.source.assign(pixels, pixels + words);
