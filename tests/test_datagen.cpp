@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -238,10 +239,11 @@ int pixels_where(const Picture& p, const Box& b, bool (*test)(Rgb)) {
     return n;
 }
 
-// The seven titles read as one series: each has its counter, its word and
-// the pink bar under the word, apart from each other and whole inside the
-// rectangle the parade blits, whatever the rectangle's height; and the sheet
-// shows them where the layout says.
+// The seven titles read as one series: each stacks its counter above the
+// word's left edge, the word and the pink bar under the word, apart from each
+// other and whole inside the rectangle the parade blits, whatever the
+// rectangle's height (the 25-pixel one of "EFFECTS" once put the counter
+// beside the word); and the sheet shows them where the layout says.
 TEST(DatagenTitles, EveryTitleHasCounterWordAndBarInsideItsRectangle) {
     Canvas scratch(320, 200);
     for (int i = 0; i < 7; ++i) {
@@ -257,11 +259,14 @@ TEST(DatagenTitles, EveryTitleHasCounterWordAndBarInsideItsRectangle) {
         EXPECT_FALSE(overlap(l.counter, l.word));
         EXPECT_FALSE(overlap(l.counter, l.bar));
         EXPECT_FALSE(overlap(l.word, l.bar));
+        EXPECT_GE(l.word.y, l.counter.y + l.counter.h); // the counter above the word
+        EXPECT_NEAR(l.counter.x, l.word.x + 1, 1e-9);
         EXPECT_GE(l.bar.y, l.word.y + l.word.h); // under the word, from its left edge
         EXPECT_NEAR(l.bar.x, l.word.x + TITLE_OUTLINE / 2 + 1, 1e-9);
         EXPECT_EQ(l.bar.h, 3);
         EXPECT_NEAR(l.bar.w, std::min(l.word.w - TITLE_OUTLINE, 60.0), 1e-9);
-        EXPECT_GE(l.word.h, 15) << "word too small to read";
+        // In the 25-pixel rectangle the stack leaves the word 12 pixels.
+        EXPECT_GE(l.word.h, t.title.h >= 50 ? 15 : 12) << "word too small to read";
         const Picture& sheet = art(t.sheet).picture;
         // A row that the bar covers whole, without its rounded ends.
         const Box bar_middle{l.bar.x + 2, std::ceil(l.bar.y), l.bar.w - 4, 1};
@@ -273,19 +278,43 @@ TEST(DatagenTitles, EveryTitleHasCounterWordAndBarInsideItsRectangle) {
     }
 }
 
-// The closing banner is an opaque panel: the object passes behind it, and
-// only the corners outside its rounded frame are see-through.
-TEST(DatagenKey, BannerIsOpaqueInsideItsFrame) {
+// The closing banner is an opaque panel at the left of its rectangle: the
+// columns that the last object's sprites can reach are see-through (the
+// banner once hid all of the object but its lower rim), and inside the
+// panel's rounded frame nothing is.
+TEST(DatagenKey, BannerIsOpaqueInsideItsFrameAndClearOfTheObject) {
     const Picture& p = art("sprite/feat.tga").picture;
-    const Region banner{0, 0, 280, 94};
-    EXPECT_EQ(count(p, {10, 4, 260, 86}, KEY_NEAR_BLACK), 0);
-    EXPECT_EQ(count(p, {4, 10, 272, 74}, KEY_NEAR_BLACK), 0);
-    for (auto [x, y] : {std::pair{0, 0}, {279, 0}, {0, 93}, {279, 93}})
+    const Region banner = qor::BANNER;
+    // Leftmost column of any sprite: the largest object the budget allows,
+    // projected at the parade's origin, less the sprite's half width.
+    const double left = PARADE_SPRITES.x0 - sphere_budget(PARADE_SPRITES);
+    const int sprite_col = int(left * 200 / PARADE_SPRITES.z0 + 160) - 8 - qor::BANNER_X;
+    ASSERT_GE(sprite_col, BANNER_OBJECT_COLUMN);
+    const Region clear{BANNER_OBJECT_COLUMN, 0, banner.w - BANNER_OBJECT_COLUMN, banner.h};
+    EXPECT_EQ(count(p, clear, KEY_NEAR_BLACK), clear.w * clear.h);
+    const int panel_w = BANNER_OBJECT_COLUMN - 4;
+    EXPECT_EQ(count(p, {10, 4, panel_w - 20, 86}, KEY_NEAR_BLACK), 0);
+    EXPECT_EQ(count(p, {4, 10, panel_w - 8, 74}, KEY_NEAR_BLACK), 0);
+    for (auto [x, y] : {std::pair{0, 0}, {panel_w + 3, 0}, {0, 93}, {panel_w + 3, 93}})
         EXPECT_EQ(p.at(x, y), KEY_NEAR_BLACK) << x << ", " << y;
     EXPECT_EQ(holes(p, banner, KEY_NEAR_BLACK), 0);
     // Dark inside, lettering aside: the panel is a fill, not the background.
-    for (auto [x, y] : {std::pair{16, 40}, {264, 40}})
+    for (auto [x, y] : {std::pair{14, 40}, {panel_w - 14, 40}})
         EXPECT_EQ(p.at(x, y), p.at(x, y) & 0x3F3F3F) << x << ", " << y;
+}
+
+// The finale slides two half copies of the end card over the parade's last
+// frame and leaves column 0 as it is; the copies' edges and the band where
+// they overlap show wherever the card differs from what lies beneath. The
+// card is the parade's background away from its lettering and glow: its
+// outer columns equal fond_4's exactly.
+TEST(DatagenKey, EndCardIsTheParadeStageAtItsSides) {
+    const Picture &card = art("back/QORlogo.tga").picture, &stage = art("back/fond_4.tga").picture;
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (x < 30 || x >= 290) differing += card.at(x, y) != stage.at(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(DatagenKey, PicturesShownWholeOrAddedHoldNoKeyColour) {
@@ -299,24 +328,22 @@ TEST(DatagenKey, PicturesShownWholeOrAddedHoldNoKeyColour) {
               count(shade, {163, 0, 96, 41}, KEY_NEAR_BLACK));
 }
 
-// intro2's magenta accents flash over parent1 and must vanish without a
-// trace when the title is keyed on magenta: they touch only the (1, 1, 1)
-// background, never a blend of themselves.
-TEST(DatagenKey, MagentaAccentsOfTheTitleAreHardEdged) {
-    const Picture& p = art("back/intro2.tga").picture;
-    int accents = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            if (p.at(x, y) != KEY_MAGENTA) continue;
-            ++accents;
-            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || nx >= 320 || ny < 0 || ny >= 200) continue;
-                const uint32_t n = p.at(nx, ny);
-                EXPECT_TRUE(n == KEY_MAGENTA || n == KEY_NEAR_BLACK) << x << "," << y;
-            }
-        }
-    EXPECT_GT(accents, 200);
+// intro2 flashes over parent1 keyed on (1, 1, 1) in the strobe, where any
+// magenta pixel of it would show as the key's pure magenta; keyed on magenta
+// over black it then makes the title. So it holds no magenta at all.
+TEST(DatagenKey, TitleHoldsNoMagenta) {
+    EXPECT_EQ(count(art("back/intro2.tga").picture, {0, 0, 320, 200}, KEY_MAGENTA), 0);
+}
+
+// The trails draw their row of cells across the whole width at rows
+// INDICATOR_ROW_Y to INDICATOR_ROW_Y + 40, over manga02's left strip: the
+// strip is see-through there and two rows either side, so the row passes
+// over the page's light blue and not through the character.
+TEST(DatagenKey, IndicatorRowPassesOverTheSkyOfTheLeftStrip) {
+    const Region& strip = qor::MANGA_LEFT_STRIP;
+    const Region row{strip.x, qor::INDICATOR_ROW_Y - 2, strip.w, qor::INDICATOR_LOOK_0.h + 4};
+    const Picture& p = art("sprite/manga02.tga").picture;
+    EXPECT_EQ(count(p, row, KEY_NEAR_BLACK), row.w * row.h);
 }
 
 TEST(DatagenMesh, CheckFindsHolesFlippedFacesAndInsideOut) {
@@ -451,6 +478,119 @@ TEST(DatagenMesh, LogoReadsCorrectlyAfterItsTurn) {
     EXPECT_LT(tail_col, lo_col + (hi_col - lo_col) / 3);
     EXPECT_GT(tail_row, 100);
     EXPECT_LT(top_row, 100);
+}
+
+// Background pixels of a picture that are not connected (8-neighbours, so a
+// notch that meets the outside at a corner is no hole) to its border: the
+// areas of its holes, largest first.
+std::vector<int> hole_areas(const std::vector<uint32_t>& p, int w, int h) {
+    std::vector<int> mark(p.size(), 0), areas;
+    auto fill = [&](int start) {
+        std::vector<int> todo{start};
+        mark[size_t(start)] = 1;
+        int n = 0;
+        bool border = false;
+        while (!todo.empty()) {
+            const int i = todo.back();
+            todo.pop_back();
+            ++n;
+            const int x = i % w, y = i / w;
+            border |= x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy, j = ny * w + nx;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || mark[size_t(j)] ||
+                        p[size_t(j)] != 0)
+                        continue;
+                    mark[size_t(j)] = 1;
+                    todo.push_back(j);
+                }
+        }
+        if (!border) areas.push_back(n);
+    };
+    for (int i = 0; i < w * h; ++i)
+        if (!mark[size_t(i)] && p[size_t(i)] == 0) fill(i);
+    std::sort(areas.rbegin(), areas.rend());
+    return areas;
+}
+
+// The object as the engine loads it from its file, with its normals.
+qor::Mesh load_with_normals(const std::string& path, float scale) {
+    const fs::path dir = scratch_dir("load");
+    write_file(dir / "m.qor", encode_mesh(mesh(path)));
+    qor::Mesh m{};
+    qor::load_mesh(&m, (dir / "m.qor").string().c_str(), scale);
+    qor::compute_vertex_normals(m);
+    fs::remove_all(dir);
+    return m;
+}
+
+// The object drawn environment-mapped with a white map over black: white
+// wherever a face covers a pixel.
+std::vector<uint32_t> silhouette(const qor::Mesh& m, float x, float y, float z, float angle_x,
+                                 float angle_z) {
+    static const std::vector<uint32_t> white(256 * 256, 0xFFFFFF);
+    std::vector<uint32_t> frame(320 * 200, 0);
+    std::vector<int32_t> depth(320 * 200, 0x7FFFFFFF);
+    qor::render_mesh(m, frame.data(), depth.data(), white.data(), qor::POINTS_NONE, qor::FILL_ENV,
+                     x, y, z, angle_x, 0, angle_z);
+    return frame;
+}
+
+// Face-on, as entry 5 shows it once it has flown in, the logo has three
+// counters (Q, O, R), and the Q's is the O's: nothing of the Q's tail shows
+// inside the letter.
+TEST(DatagenMesh, LogoCountersAreClearOfTheTail) {
+    // Ten times entry 5's scale and distance: the same size on the screen,
+    // with a tenth of the perspective that shows the off-centre letters'
+    // inner walls.
+    const qor::Mesh logo = load_with_normals("obj3d/logo4.qor", 13.0f);
+    const std::vector<int> holes =
+        hole_areas(silhouette(logo, 0, 0, 30000, 3.141592f, 0), 320, 200);
+    qor::free_mesh(logo);
+    ASSERT_EQ(holes.size(), 3u);
+    // Placed on other pixels, the two counters differ by about 3 %; a tail
+    // reaching 60 file units into the Q took 11 % off its counter.
+    EXPECT_NEAR(holes[1], holes[0], holes[0] * 0.05) << "the Q's and the O's counters";
+}
+
+// The star flight's stars as entry 17 flies them, every frame from far away
+// to 1000 units in front of the eye: no pixel inside a star is left open to
+// the night behind it (one open pixel between two faces showed as a black
+// pinhole on a near star).
+TEST(DatagenMesh, StarsHaveNoPinholes) {
+    const qor::Mesh star = load_with_normals("obj3d/etoile2.qor", 0.5f);
+    std::string open;
+    for (int i = 0; i < 10; ++i)
+        for (int k = 1; open.empty(); ++k) {
+            const int d = 20000 + 2000 * i - 70 * (k - 1);
+            if (d < 1000) break;
+            const double a = (d - 100.0 * (k - 1)) / 1000;
+            const std::vector<uint32_t> frame =
+                silhouette(star, float(std::cos(a) * 300 + 600), float(std::sin(a) * 300 - 238),
+                           float(d), 0, float((100 * i + d) / 1000.0));
+            if (!hole_areas(frame, 320, 200).empty())
+                open = "star " + std::to_string(i) + " frame " + std::to_string(k);
+        }
+    qor::free_mesh(star);
+    EXPECT_EQ(open, "");
+}
+
+// The stars spin about the view axis only, which turns their normals' map
+// coordinates about the map's centre; the star map looks the same turned by
+// a quarter, so a spinning star keeps its colours from frame to frame (a
+// map of sines across it made distant stars shimmer).
+TEST(DatagenEnvMap, StarMapLooksTheSameTurnedAboutItsCentre) {
+    const Picture& p = art("envmap/blueplas.tga").picture;
+    int differing = 0;
+    for (int v = 0; v < 254; ++v)
+        for (int u = 0; u < 254; ++u) {
+            // Texel centres sit half a texel off the sampled centre 127.
+            const uint32_t a = p.at(u, v), b = p.at(253 - v, u);
+            for (int shift = 0; shift < 24; shift += 8)
+                differing += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1;
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 // The chrome map shows sky above its horizon and ground below: rows count

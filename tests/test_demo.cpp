@@ -462,6 +462,77 @@ TEST(Demo, RegressionRecordOfEveryFrame) {
     }
 }
 
+// How a pixel reads in a fade: as red (the red channel over two and a half
+// times both others), as olive or green (green the highest or close to a red
+// of at most 180, well above blue; brighter, such a colour is a pale gold),
+// or as neither. A channel-wise fade passes through these when a picture's
+// channels are far apart; neither picture of the fade shows them.
+enum class Reads { Other, Red, Olive };
+Reads reads_as(uint32_t p) {
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    if (r >= 60 && 2 * r > 5 * std::max(g, b) + 20) return Reads::Red;
+    if (g >= 50 && r <= 180 && g > b + 20 && g * 5 >= r * 4) return Reads::Olive;
+    return Reads::Other;
+}
+
+// Watched over the whole run at 60 fps with the real data: no pixel of the
+// magenta key reaches the screen (a picture keyed on near-black would show
+// its magenta as it is); no frame of a fade shows, on more than 1 % of the
+// screen, red or olive that neither its start nor its target has at that
+// pixel (the pictures of the first version showed up to 6 %); and once the
+// closing rows have blackened the picture, its top row, which they leave, is
+// black too.
+TEST(Demo, PresentedFramesShowNoKeyNoStrayFadeColoursAndCloseToBlack) {
+    // Fade entries and the buffer each fades toward.
+    const std::map<int32_t, int> fade_target = {{0, 2},  {2, 1},  {4, 5}, {6, 4},
+                                                {12, 2}, {16, 2}, {19, 2}};
+    std::vector<uint32_t> shown(64000), fade_start(64000);
+    int32_t last_entry = -1;
+    int64_t entry_frame = 0;
+    std::string magenta, stray, top_row;
+    double worst_stray = 0;
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.fps = 60;
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+        const int32_t e = qor::headless_record().presents == 1 ? -1 : qor::scene_index;
+        if (e != last_entry) fade_start = shown, entry_frame = 0;
+        last_entry = e;
+        ++entry_frame;
+        const std::string at =
+            "entry " + std::to_string(e) + " frame " + std::to_string(entry_frame);
+        for (int i = 0; i < 64000; ++i)
+            if (pixels[i] == qor::KEY_MAGENTA && magenta.empty())
+                magenta =
+                    at + " at (" + std::to_string(i % 320) + ", " + std::to_string(i / 320) + ")";
+        if (const auto f = fade_target.find(e); f != fade_target.end()) {
+            const uint32_t* target = qor::screen_buffers[f->second];
+            int n = 0;
+            for (int i = 0; i < 64000; ++i) {
+                const Reads c = reads_as(pixels[i]);
+                n += c != Reads::Other && c != reads_as(fade_start[size_t(i)]) &&
+                     c != reads_as(target[i]);
+            }
+            if (n / 64000.0 > worst_stray) {
+                worst_stray = n / 64000.0;
+                stray = at + ": " + std::to_string(n) + " pixels";
+            }
+        }
+        if (e == 38 && entry_frame > 100)
+            for (int x = 0; x < 320; ++x)
+                if (pixels[x] != 0 && top_row.empty())
+                    top_row = at + " column " + std::to_string(x);
+        shown.assign(pixels, pixels + 64000);
+    };
+    qor::headless_configure(config);
+    qor::platform = &qor::headless_platform;
+    ASSERT_EQ(qor::run_program(nullptr, 1), 0);
+    EXPECT_EQ(magenta, "") << "magenta key pixel on screen";
+    EXPECT_LT(worst_stray, 0.01) << "most red or olive pixels in a fade: " << stray;
+    EXPECT_EQ(top_row, "") << "lit pixel in the top row of the closed picture";
+    EXPECT_GT(entry_frame, 100) << "entry 38 never closed the picture";
+}
+
 // A run leaves every part of the demo state at its end; after a reset the
 // next run in the same process must show exactly the recorded frames, so a
 // piece of state that the reset misses shows here whatever the test order.

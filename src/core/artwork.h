@@ -31,6 +31,9 @@ constexpr PictureRect MANGA_RIGHT_STRIP = {165, 0, 155, 200};
 constexpr PictureRect GLOW_SPRITE = {80, 0, 16, 16};
 constexpr PictureRect INDICATOR_LOOK_0 = {163, 0, 32, 41};
 constexpr int32_t INDICATOR_LOOKS = 3;
+// The trails' row of ten cells: cell i at column i * INDICATOR_LOOK_0.w,
+// row INDICATOR_ROW_Y, across the whole width.
+constexpr int32_t INDICATOR_ROW_Y = 10;
 constexpr PictureRect EMBLEM_PATCH = {1, 101, 20, 20};
 
 // feat.tga: the closing banner, drawn at (BANNER_X, BANNER_Y).

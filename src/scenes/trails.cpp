@@ -47,8 +47,8 @@ void draw_indicator_row() {
         if (k > 10 - i) look = 0;
         if (k - 1 > 10 - i) look = 1;
         const PictureRect& cell = INDICATOR_LOOK_0;
-        blit_keyed(screen_buffers[0], cell.w * i, 10, cell.w, cell.h, screen_buffers[3],
-                   cell.x + cell.w * look, cell.y, KEY_NEAR_BLACK);
+        blit_keyed(screen_buffers[0], cell.w * i, INDICATOR_ROW_Y, cell.w, cell.h,
+                   screen_buffers[3], cell.x + cell.w * look, cell.y, KEY_NEAR_BLACK);
     }
 }
 

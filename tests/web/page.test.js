@@ -421,9 +421,10 @@ test('the web page', async (t) => {
     const {page, errors} = await open(browser, server, '?virtual-fps=60', phone);
     await waitForState(page, 'waiting');
     assert.strictEqual(await text(page, 'start-prompt'), 'Tap to start');
-    const veil = await box(page, 'start');
+    const veil = await box(page, 'start'), picture = await box(page, 'screen');
     assert.deepStrictEqual([veil.top, veil.left, veil.bottom, veil.right],
-                           [0, 0, veil.height, veil.width], 'the ready veil leaves parts bare');
+                           [picture.top, picture.left, picture.bottom, picture.right],
+                           'the ready veil is not where the picture is');
     assert.ok(await page.$eval('#start', (e) => getComputedStyle(e).backgroundColor !==
                                                 'rgba(0, 0, 0, 0)'), 'the veil does not dim');
     await page.touchscreen.tap(400, 200);

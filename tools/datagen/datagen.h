@@ -109,6 +109,11 @@ Picture flatten(const Canvas& c);
 Picture key_out(const Canvas& art, const Picture& matte, int matte_x, int matte_y, uint32_t key);
 // Opaque pixels equal to key become the nearest other grey/colour.
 void nudge_off_key(Picture& p, uint32_t key);
+// Row 0 black. The closing rows blacken every row of the finale's last
+// cross-fade (the logo picture mixed with the parade's last frame, whose
+// background is fond_4) but row 0, which keeps that mix; both pictures end
+// the demo on a black screen through this.
+void black_top_row(Picture& p);
 
 struct Font {
     const char* family; // a Debian font family: "Bebas Neue", "League Spartan", ...
@@ -138,12 +143,15 @@ void set_rgb(cairo_t* cr, uint32_t rgb, double alpha = 1.0);
 // and the pictures would differ from machine to machine).
 void require_fonts();
 
-// The demo's dusk colours, shared by the opening and the finale.
-constexpr uint32_t MAGENTA_DUSK = 0xC2286E, EMBER = 0xF26B3A, GOLD = 0xFFC46B, CREAM = 0xFFF1DC,
-                   BRAND_INK = 0x1A0718;
-// "QOR" in the demo's lettering (League Spartan Black, cream through gold and
-// ember to magenta, dark outline), em size px, centred on column cx with its
-// ink top at row top. Returns its ink box.
+// The demo's dusk colours, shared by the opening and the finale. CREAM has
+// blue equal to green: lettering in it that fades into the night sky (green
+// the lowest there) passes through greyish rose instead of khaki.
+constexpr uint32_t MAGENTA_DUSK = 0xC2286E, EMBER = 0xF26B3A, GOLD = 0xFFC46B, CREAM = 0xFFECEC,
+                   BRAND_INK = 0x1A0718, PEACH = 0xFFBEA0;
+// "QOR" in the demo's lettering (League Spartan Black, cream through peach
+// and ember to magenta, dark outline; peach rather than gold, so that the
+// title fading into the night sky passes through dusty rose, not khaki), em size px, centred on
+// column cx with its ink top at row top. Returns its ink box.
 Box brand_word(cairo_t* cr, double px, double cx, double top, double outline);
 void add_stop(cairo_pattern_t* p, double offset, uint32_t rgb, double alpha = 1.0);
 void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r);
@@ -223,18 +231,27 @@ constexpr ParadeTitles at_parade_frame(int i, ParadeTitles t) {
 }
 extern const ParadeTitles PARADE_TITLES[7];
 // Where the parts of a parade title lie in its sheet: ink boxes in pixels,
-// the lettering's dark outline included. Every title has the counter
-// ("06 / 07" for index 5) in TITLE_COUNTER_FONT, the word, and a pink bar
-// 3 pixels high under the word, as wide as the word up to 60 pixels, all
-// inside the title rectangle.
+// the lettering's dark outline included. Every title stacks the counter
+// ("06 / 07" for index 5) above the word's left edge, the word, and a pink
+// bar 3 pixels high under the word, as wide as the word up to 60 pixels, all
+// inside the title rectangle. The counter is in TITLE_COUNTER_FONT, or in
+// TITLE_COUNTER_FONT_LOW in a rectangle lower than 50 pixels.
 constexpr double TITLE_OUTLINE = 2.5; // stroke width of the lettering's outline
 constexpr Font TITLE_COUNTER_FONT{"League Spartan", 700, 9};
+constexpr Font TITLE_COUNTER_FONT_LOW{"League Spartan", 700, 7};
 struct TitleLayout {
-    Font word_font;
+    Font counter_font, word_font;
     Box counter, word, bar;
 };
 TitleLayout layout_title(cairo_t* cr, const ParadeTitles& t, int index);
-std::vector<Artwork> paint_finale(); // QORlogo
+// The closing banner's panel ends before this column of feat.tga: from it on
+// the sheet is see-through, where the last object's sprites can reach (the
+// parade's sprite budget: origin column 227 less 54 pixels of radius and the
+// sprite's half width of 8, minus BANNER_X).
+constexpr int BANNER_OBJECT_COLUMN = 145;
+// The end card is laid over the parade's last frame (whose background is
+// fond_4) by the finale's slide and cross-fade.
+std::vector<Artwork> paint_finale(const Picture& fond_4); // QORlogo
 
 // --- overlay_font.cpp
 std::vector<Artwork> paint_overlay_font(); // font/overlay.tga

@@ -1,6 +1,6 @@
 // Act 2, the duet: the background behind the torus and the knot, the torus's
-// blue metal map and the knot's chrome map. Palette: the trails' light blue
-// deepened to navy, manga speed lines and halftone.
+// blue metal map and the knot's chrome map. Palette: night indigo and
+// violet with a pale lilac core, manga speed lines and halftone.
 #include "datagen.h"
 
 #include <algorithm>
@@ -12,8 +12,10 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-// A speed-line burst from the middle of the screen: deep blue wedges, a
-// light core, halftone dots thickening toward the corners.
+// A speed-line burst from the middle of the screen: indigo wedges, a pale
+// lilac core, halftone dots thickening toward the corners. Red stays near
+// green throughout, so the white trails and the paper of the page before
+// it fade into it through lavender and grey, not through pink.
 Picture paint_fond2() {
     Picture p(320, 200);
     Rng rng(23);
@@ -26,15 +28,15 @@ Picture paint_fond2() {
             const double a = std::atan2(dy, dx) / (2 * PI) * 96 + 96;
             const int ray = int(a) % 96;
             const double in_ray = std::fabs(a - std::floor(a) - 0.5) * 2 < ray_width[size_t(ray)];
-            Rgb c = ramp({{0, 0x9ED8FF}, {0.18, 0x48ABF8}, {0.5, 0x1A5BB0}, {1, 0x0A2352}}, d);
-            c = mix(c, rgb_of(0x0A2352), in_ray ? 0.32 * smoothstep(0.1, 0.5, d) : 0);
+            Rgb c = ramp({{0, 0xE4DCFF}, {0.18, 0x8A78F0}, {0.5, 0x3A30A0}, {1, 0x14104A}}, d);
+            c = mix(c, rgb_of(0x14104A), in_ray ? 0.32 * smoothstep(0.1, 0.5, d) : 0);
             // Halftone on a 45-degree grid of pitch 5.
             const double gx = (x + y) / 5.0 / std::sqrt(2.0), gy = (x - y) / 5.0 / std::sqrt(2.0);
             const double fx = gx - std::floor(gx) - 0.5, fy = gy - std::floor(gy) - 0.5;
             const double dot_r = 0.5 * smoothstep(0.45, 1.0, d);
             const double cover =
                 smoothstep(dot_r + 0.06, dot_r - 0.06, std::sqrt(fx * fx + fy * fy));
-            c = mix(c, rgb_of(0x06183A), 0.8 * cover * (dot_r > 0.01));
+            c = mix(c, rgb_of(0x0A0828), 0.8 * cover * (dot_r > 0.01));
             p.at(x, y) = word_of(c);
         }
     return p;
@@ -55,24 +57,19 @@ Rgb bluetex_shade(Vec3 n, Vec3 r) {
     return mix(c, Rgb{1, 1, 1}, specular);
 }
 
-// Chrome: sky above and ground below a sharp horizon, seen reflected.
+// Chrome: polished metal reads through a few large, clean shapes: a bright
+// sky fading from white at the horizon to deep blue overhead, a sharp dark
+// horizon, and a steel ground below, lightening away from the horizon; no clouds or floor lines,
+// which at the knot's size of a few pixels per texel would only speckle.
 Rgb chrome_shade(Vec3, Vec3 r) {
     if (r.y < 0) {
         const double up = -r.y;
-        Rgb c = ramp({{0, 0xF2F8FF}, {0.12, 0xA9D4F5}, {0.5, 0x3F82D0}, {1, 0x173A80}}, up);
-        const double cloud = fbm(r.x / (up + 0.25) * 1.5, r.z / (up + 0.25) * 1.5, 4, 81);
-        c = mix(c, Rgb{1, 1, 1}, 0.6 * smoothstep(0.55, 0.8, cloud) * smoothstep(0.02, 0.2, up));
+        const Rgb c = ramp({{0, 0xFFFFFF}, {0.1, 0xC8E4FF}, {0.45, 0x6CA0E8}, {1, 0x3060C0}}, up);
         const Vec3 sun = normalized(Vec3{0.35, -0.7, -0.6});
         const double s = std::max(0.0, dot(r, sun));
-        return mix(c, Rgb{1, 1, 0.92}, std::pow(s, 120) + 0.2 * std::pow(s, 12));
+        return mix(c, Rgb{1, 1, 1}, std::pow(s, 120) + 0.2 * std::pow(s, 12));
     }
-    const double down = r.y;
-    Rgb c = ramp({{0, 0x6E6253}, {0.2, 0x3A3129}, {1, 0x141110}}, down);
-    // A tiled floor: lines where the ground plane's coordinates cross integers.
-    const double gx = r.x / (down + 0.02) * 1.2, gz = r.z / (down + 0.02) * 1.2;
-    const double line = std::max(std::fabs(gx - std::round(gx)), std::fabs(gz - std::round(gz)));
-    const double fade = smoothstep(0.0, 0.25, down);
-    return mix(c, rgb_of(0xCFC3B0), fade * 0.4 * smoothstep(0.44, 0.5, line));
+    return ramp({{0, 0x101020}, {0.12, 0x3A3E52}, {1, 0x6A7088}}, r.y);
 }
 
 } // namespace

@@ -1,5 +1,14 @@
-// The finale's logo picture: the title lettering again, over the dusk sea of
-// the opening, with its reflection, so the demo ends where it began.
+// The finale's end card: the title lettering standing on the parade's stage
+// (fond_4's night and floor grid), reflected in the floor, with a dusk glow
+// behind it.
+//
+// The finale slides two half-transparent copies of this card over the
+// parade's last frame from both sides and then cross-fades to it. Where the
+// card equals the frame beneath, a copy changes nothing, so the card shares
+// fond_4 everywhere but the lettering, its reflection and the glow: the
+// slide shows the word arriving from both sides and merging, with no
+// brighter band where the copies overlap and no seam at their edges or at
+// column 0, which the slide leaves as it is.
 #include "datagen.h"
 
 #include <algorithm>
@@ -9,54 +18,43 @@ namespace datagen {
 
 namespace {
 
-constexpr int HORIZON = 132;
+constexpr int HORIZON = 118; // fond_4's, where its floor grid begins
 
-Picture dusk_sea() {
-    Picture p(320, 200);
-    const std::vector<Stop> sky{{0, 0x05030F}, {0.5, 0x2A0E45}, {0.85, 0x8A1F5C}, {1, EMBER}};
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            Rgb c;
-            if (y < HORIZON) {
-                c = ramp(sky, double(y) / HORIZON + 0.06 * (fbm(x / 80.0, y / 16.0, 4, 111) - 0.5));
-            } else {
-                const double depth = double(y - HORIZON) / (200 - HORIZON);
-                c = mix(ramp(sky, 1 - depth * 0.8), rgb_of(0x0A0618), 0.45 + 0.5 * depth);
-                const double glint = smoothstep(0.6, 0.85, fbm(x / 7.0, y / 1.6, 3, 112));
-                c = mix(c, rgb_of(GOLD), glint * 0.5 * std::exp(-std::pow((x - 160) / 60.0, 2)));
-            }
-            p.at(x, y) = word_of(c);
-        }
-    Rng rng(113);
-    add_stars(p, rng, 80, 0, 80, rgb_of(0xD8C8FF));
-    add_light(p, 160, HORIZON, 90, rgb_of(EMBER), 0.45);
-    return p;
-}
-
-Picture paint_qorlogo() {
-    Canvas c(dusk_sea());
+Picture paint_qorlogo(const Picture& fond_4) {
+    Picture stage = fond_4;
+    add_light(stage, 160, HORIZON, 70, rgb_of(0x8A1F7C), 0.55);
+    Canvas c(stage);
     cairo_t* cr = c.cr;
-    // The reflection first: the word mirrored about the horizon, faded.
+    // The reflection first: the word mirrored about the floor line, fading
+    // out within 50 rows, so the two sliding copies carry little of it.
     cairo_push_group(cr);
+    cairo_save(cr);
     cairo_translate(cr, 0, 2 * HORIZON);
     cairo_scale(cr, 1, -1);
-    brand_word(cr, 120, 160, HORIZON - 100, 4);
+    const Box word = brand_word(cr, 112, 160, HORIZON - 84, 4);
+    cairo_restore(cr);
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, 0.28);
-    brand_word(cr, 120, 160, HORIZON - 100, 4);
+    cairo_pattern_t* fade = cairo_pattern_create_linear(0, HORIZON, 0, HORIZON + 50);
+    cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0.3);
+    cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 0);
+    cairo_mask(cr, fade);
+    cairo_pattern_destroy(fade);
+    brand_word(cr, 112, 160, HORIZON - 84, 4);
     const Font tag{"League Spartan", 400, 10};
     const std::string line = "painted, modelled and composed in code";
     const Box ink = text_ink(cr, tag, line, 1.5);
-    text_path(cr, tag, line, 160 - ink.w / 2, HORIZON - 100 - 16, 1.5);
+    text_path(cr, tag, line, 160 - ink.w / 2, word.y - 18, 1.5);
     set_rgb(cr, CREAM, 0.85);
     cairo_fill(cr);
-    return flatten(c);
+    Picture p = flatten(c);
+    black_top_row(p);
+    return p;
 }
 
 } // namespace
 
-std::vector<Artwork> paint_finale() {
-    return {{"back/QORlogo.tga", paint_qorlogo(), {}}};
+std::vector<Artwork> paint_finale(const Picture& fond_4) {
+    return {{"back/QORlogo.tga", paint_qorlogo(fond_4), {}}};
 }
 
 } // namespace datagen

@@ -16,8 +16,10 @@ DataSet generate() {
     add(paint_trails(duet.front().picture));
     add(std::move(duet));
     add(paint_stars());
-    add(paint_parade());
-    add(paint_finale());
+    std::vector<Artwork> parade = paint_parade();
+    const Picture fond_4 = parade.front().picture;
+    add(std::move(parade));
+    add(paint_finale(fond_4));
     add(paint_overlay_font());
     set.meshes = build_meshes();
     return set;

@@ -421,7 +421,11 @@ MeshData build_gemme() {
 // each side, for the star flight (scale 0.5, angle_x = angle_y = 0, so its
 // -z side faces the viewer). No point marks: the stars fly past the eye by
 // design. 1400 file units is 7 pixels of radius at the start depth 20000
-// and 70 at depth 2000.
+// and 70 at depth 2000. Two cores, the same star at 0.85 and 0.7 of the
+// size, lie inside: where the scan conversion leaves a pixel open between
+// two faces, a core shows in the same colours instead of the night behind
+// (rendered as entry 17 flies them, the stars without a core had such a
+// pixel in hundreds of frames, with one core in 9, with two in none).
 MeshData build_etoile2() {
     auto outline = [](double scale, double z) {
         std::vector<Vec3> ring;
@@ -431,10 +435,17 @@ MeshData build_etoile2() {
         }
         return ring;
     };
-    const std::vector<std::vector<Vec3>> rings{{{0, 0, 360}},      outline(0.5, 220),
-                                               outline(1, 110),    outline(1, -110),
-                                               outline(0.5, -220), {{0, 0, -360}}};
-    return finish(stack(rings, std::vector<int>(rings.size(), 0)));
+    auto star = [&](double s) {
+        const std::vector<std::vector<Vec3>> rings{
+            {{0, 0, 360 * s}},    outline(0.5 * s, 220 * s),  outline(s, 110 * s),
+            outline(s, -110 * s), outline(0.5 * s, -220 * s), {{0, 0, -360 * s}}};
+        return stack(rings, std::vector<int>(rings.size(), 0));
+    };
+    Solid s;
+    append(s, star(1));
+    append(s, star(0.85));
+    append(s, star(0.7));
+    return finish(s);
 }
 
 // pabo: a spiral sea shell for the parade (sprites, scale 1.3): a tube whose
@@ -499,7 +510,13 @@ Solid logo_solid() {
     const double r0 = o + ring_a + gap; // left edge of R
     Solid s;
     append(s, ring(q));
-    append(s, stroke({{q + 0.3 * ring_a, -0.35 * h, 0}, {q + 1.08 * ring_a, -1.2 * h, 0}}));
+    // The tail starts halfway between the Q's centre line and its outer edge,
+    // 50 degrees below its middle, so its flat end lies inside the ring's
+    // stroke and nothing of it shows in the counter.
+    const double tail_t = -0.87, e = 2 / 2.8;
+    const Vec3 tail_start{q + (ring_a - w / 2) * std::pow(std::cos(tail_t), e),
+                          -(h - w / 2) * std::pow(-std::sin(tail_t), e), 0};
+    append(s, stroke({tail_start, {q + 1.08 * ring_a, -1.2 * h, 0}}));
     append(s, ring(o));
     const double stem = r0 + w, top = h - w, mid = -0.02 * h;
     append(s, stroke({{stem, -h, 0}, {stem, h, 0}}));

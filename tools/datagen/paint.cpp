@@ -71,6 +71,10 @@ void nudge_off_key(Picture& p, uint32_t key) {
     for (uint32_t& w : p.pixels) w = nudge(w, key);
 }
 
+void black_top_row(Picture& p) {
+    for (int x = 0; x < p.width; ++x) p.at(x, 0) = 0;
+}
+
 Picture key_out(const Canvas& art, const Picture& matte, int matte_x, int matte_y, uint32_t key) {
     cairo_surface_flush(art.surface);
     const int w = art.width, h = art.height;
@@ -245,7 +249,7 @@ Box brand_word(cairo_t* cr, double px, double cx, double top, double outline) {
     cairo_stroke_preserve(cr);
     cairo_pattern_t* g = cairo_pattern_create_linear(0, top, 0, top + at.h);
     add_stop(g, 0.0, CREAM);
-    add_stop(g, 0.45, GOLD);
+    add_stop(g, 0.45, PEACH);
     add_stop(g, 0.7, EMBER);
     add_stop(g, 1.0, MAGENTA_DUSK);
     cairo_set_source(cr, g);

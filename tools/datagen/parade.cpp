@@ -65,7 +65,9 @@ Picture paint_fond4() {
     cairo_set_line_width(c.cr, 0.8);
     cairo_stroke(c.cr);
     cairo_pattern_destroy(fade);
-    return flatten(c);
+    Picture out = flatten(c);
+    black_top_row(out);
+    return out;
 }
 
 std::string title_counter(int index) {
@@ -85,19 +87,25 @@ TitleLayout layout_title(cairo_t* cr, const ParadeTitles& t, int index) {
     const double outside = TITLE_OUTLINE / 2;
     const Box counter = text_ink(cr, TITLE_COUNTER_FONT, title_counter(index), 1.5);
     TitleLayout l{};
-    double word_x, word_y, word_w, word_h, bar_gap;
+    const double word_x = r.x + 3, word_w = r.w - 6;
+    double word_y, word_h, bar_gap;
     if (r.h >= 50) {
-        word_x = r.x + 3, word_y = r.y + 14, word_w = r.w - 6, word_h = r.h - 24, bar_gap = 4;
+        l.counter_font = TITLE_COUNTER_FONT;
         l.counter = grown({r.x + 4.0, r.y + 2.0, counter.w, counter.h}, outside);
+        word_y = r.y + 14, word_h = r.h - 24, bar_gap = 4;
     } else {
-        word_x = r.x + 4 + counter.w + 6, word_y = r.y + 2, bar_gap = 3;
-        word_w = r.x + r.w - 3 - word_x, word_h = r.h - 2 - bar_gap - 3 - 2;
+        // The same stack, packed: a smaller counter at the top edge, the
+        // word under it and the bar under the word, as tight as the
+        // outlines allow.
+        l.counter_font = TITLE_COUNTER_FONT_LOW;
+        const Box small = text_ink(cr, l.counter_font, title_counter(index), 1.5);
+        l.counter = grown({r.x + 4.0, r.y + outside + 0.2, small.w, small.h}, outside);
+        word_y = l.counter.y + l.counter.h + outside + 0.3, bar_gap = outside + 0.3;
+        word_h = r.y + r.h - 0.2 - 3 - bar_gap - word_y;
     }
     l.word_font = fit_font(cr, Font{"Bebas Neue", 700, 200}, t.words[0], word_w, word_h, 2);
     const Box ink = text_ink(cr, l.word_font, t.words[0], 2);
     l.word = grown({word_x, word_y, ink.w, ink.h}, outside);
-    if (r.h < 50)
-        l.counter = grown({r.x + 4.0, word_y + ink.h - counter.h, counter.w, counter.h}, outside);
     l.bar = {word_x + 1, word_y + ink.h + bar_gap, std::min(ink.w, 60.0), 3};
     return l;
 }
@@ -131,16 +139,15 @@ void filled_text(cairo_t* cr, const Font& f, const std::string& text, double x, 
     cairo_fill(cr);
 }
 
-// The title in its rectangle: the counter, the word and a pink bar under the
-// word. A rectangle 50 pixels high or more stacks the counter above the word;
-// a lower one puts the counter beside the word, bottoms aligned, and the word
-// shrinks to leave room for the bar.
+// The title in its rectangle: the counter above the word's left edge, the
+// word, and a pink bar under the word. A rectangle lower than 50 pixels packs
+// the same stack with a smaller counter and the word as high as what is left.
 void draw_title(cairo_t* cr, const ParadeTitles& t, int index) {
     const TitleLayout l = layout_title(cr, t, index);
     const double outside = TITLE_OUTLINE / 2;
     gradient_word(cr, l.word_font, t.words[0], l.word.x + outside, l.word.y + outside, 2,
                   TITLE_OUTLINE);
-    filled_text(cr, TITLE_COUNTER_FONT, title_counter(index), l.counter.x + outside,
+    filled_text(cr, l.counter_font, title_counter(index), l.counter.x + outside,
                 l.counter.y + outside, PINK, 1.5);
     rounded_rect(cr, l.bar.x, l.bar.y, l.bar.w, l.bar.h, 1.5);
     set_rgb(cr, PINK);
@@ -181,13 +188,18 @@ Picture paint_title_sheet(const ParadeTitles& t, int index, const Picture& fond_
     return sheet;
 }
 
-// The closing banner (qor::BANNER), blinking over the last object: an opaque
-// night panel in a double frame, so the object passes behind it, with a
-// cyan glow of its own along the frame, inside and out.
+// The closing banner (qor::BANNER), blinking beside the last object: an
+// opaque night panel in a double frame at the left of the banner's
+// rectangle, with a cyan glow of its own along the frame, inside and out.
+// Every column from BANNER_OBJECT_COLUMN on is see-through: the object's
+// sprites never reach further left, so it shows whole while the banner is
+// up, and the finale's slide then passes over one panel, not over a banner
+// across the object.
 Picture paint_feat(const Picture& fond_4) {
     Canvas art(320, 200);
     cairo_t* cr = art.cr;
-    constexpr double x = 4, y = 4, w = 272, h = 86, radius = 10;
+    constexpr double x = 4, y = 4, h = 86, radius = 10;
+    constexpr double w = BANNER_OBJECT_COLUMN - 4 - 2 * x;
     // Nested strokes, each a little wider and as faint: the glow fades
     // outward over the 4 pixels between the frame and the banner's edge.
     for (double width = 8; width > 3; width -= 1) {
@@ -227,17 +239,20 @@ Picture paint_feat(const Picture& fond_4) {
     set_rgb(cr, PINK);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    const Font big = fit_font(cr, Font{"Bebas Neue", 700, 60}, "THE END", 240, 48, 6);
-    const Box ink = text_ink(cr, big, "THE END", 6);
-    gradient_word(cr, big, "THE END", 140 - ink.w / 2, 14, 6, 3);
-    const Font small{"League Spartan", 700, 10};
-    const std::string line = "QOR 1.0  ·  THANK YOU FOR WATCHING";
-    const Box li = text_ink(cr, small, line, 1.5);
-    filled_text(cr, small, line, 140 - li.w / 2, 70, LAVENDER, 1.5);
+    const double cx = x + w / 2;
+    const Font big = fit_font(cr, Font{"Bebas Neue", 700, 60}, "THE END", w - 30, 40, 4);
+    const Box ink = text_ink(cr, big, "THE END", 4);
+    gradient_word(cr, big, "THE END", cx - ink.w / 2, 16, 4, 3);
+    const std::string lines[2] = {"QOR 1.0", "THANK YOU FOR WATCHING"};
+    const Font small = fit_font(cr, Font{"League Spartan", 700, 9}, lines[1], w - 24, 9, 1);
+    for (int i = 0; i < 2; ++i) {
+        const Box li = text_ink(cr, small, lines[i], 1);
+        filled_text(cr, small, lines[i], cx - li.w / 2, 16 + ink.h + 8 + 12 * i, LAVENDER, 1);
+    }
     Picture keyed = key_out(art, fond_4, qor::BANNER_X - qor::BANNER.x,
                             qor::BANNER_Y - qor::BANNER.y, KEY_NEAR_BLACK);
     Picture sheet(320, 200, KEY_NEAR_BLACK);
-    copy_region(sheet, keyed, qor::BANNER);
+    copy_region(sheet, keyed, {qor::BANNER.x, qor::BANNER.y, BANNER_OBJECT_COLUMN, qor::BANNER.h});
     return sheet;
 }
 

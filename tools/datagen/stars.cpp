@@ -117,22 +117,25 @@ Picture paint_sprite1(const Picture& fond_3) {
     return key_out(art, fond_3, 0, 0, KEY_NEAR_BLACK);
 }
 
-// Blue plasma: sums of sines through a cold palette, darker toward the
-// silhouette so each star keeps its volume.
+// Blue plasma in rings: white-blue where a face looks at the viewer, through
+// cyan and blue to a violet band and a dark indigo rim, darker toward the
+// silhouette so each star keeps its volume. The stars spin only about the
+// view axis (their angle_x and angle_y are 0), which turns their normals'
+// map coordinates about the map's centre: a map that depends on the
+// distance from the centre alone gives a spinning star the same colours on
+// every frame, so a distant star a few pixels across does not shimmer.
 Rgb blueplas_shade(Vec3 n, Vec3) {
-    const double x = n.x * 120 + 127, y = n.y * 120 + 127;
-    const double v = std::sin(x / 16) + std::sin(y / 11 + std::sin(x / 23)) +
-                     std::sin((x + y) / 19) + std::sin(std::hypot(x - 128, y - 100) / 9);
-    const double t = (v + 4) / 8;
-    const Rgb c = ramp({{0, 0x0A0A3A},
-                        {0.3, 0x1F3FBF},
-                        {0.5, 0x6FA8FF},
-                        {0.62, 0xE6F2FF},
-                        {0.75, 0x7A4FE0},
-                        {1, 0x140C4A}},
-                       t);
+    const double d = std::sqrt(n.x * n.x + n.y * n.y);
+    const Rgb c = ramp({{0, 0xF0F6FF},
+                        {0.22, 0x9FD0FF},
+                        {0.45, 0x3F6FE0},
+                        {0.62, 0x6A4FE0},
+                        {0.78, 0x9A7CF4},
+                        {1, 0x1A1260}},
+                       d);
     const double facing = -n.z;
-    return {c.r * (0.5 + 0.5 * facing), c.g * (0.5 + 0.5 * facing), c.b * (0.5 + 0.5 * facing)};
+    return {c.r * (0.55 + 0.45 * facing), c.g * (0.55 + 0.45 * facing),
+            c.b * (0.55 + 0.45 * facing)};
 }
 
 } // namespace

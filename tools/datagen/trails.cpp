@@ -1,7 +1,8 @@
-// Act 2, the trails: the manga sheet (a character for the left edge of the
-// light blue panel, a speech balloon and a sound effect flashed over the
-// duet) and the shade sheet (vertex glow, indicator cells, closing emblem).
-// Palette: paper white and ink on the panel's light blue, screentone greys.
+// Act 2, the trails: the manga sheet (a character in a night panel at the
+// left edge of the light blue page, a speech balloon and a sound effect
+// flashed over the duet) and the shade sheet (vertex glow, indicator cells,
+// closing emblem). Palette: paper white and ink, a night-indigo panel with
+// neon pink and cyan edges on the page's light blue, screentone.
 #include "datagen.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr uint32_t INK = 0x0A0C14, PAPER = 0xFBF8F0, TONE = 0x26304A;
+constexpr uint32_t PANEL_NIGHT = 0x16123C, PANEL_DEEP = 0x0A0822, NEON_PINK = 0xFF5FA8,
+                   NEON_CYAN = 0x6FE3FF;
 constexpr uint32_t GLOW_PEAK = 0x2C4A60;
 
 void ink_stroke(cairo_t* cr, double width) {
@@ -25,9 +28,9 @@ void ink_stroke(cairo_t* cr, double width) {
     cairo_stroke(cr);
 }
 
-// Screentone: ink dots on a 45-degree grid of pitch 3.2 pixels inside the
-// current path, their radius growing with shade(x, y) in 0..1.
-template <class F> void screentone(cairo_t* cr, F shade) {
+// Screentone: dots of colour tone on a 45-degree grid of pitch 3.2 pixels
+// inside the current path, their radius growing with shade(x, y) in 0..1.
+template <class F> void screentone_in(cairo_t* cr, F shade, uint32_t tone) {
     cairo_save(cr);
     cairo_clip(cr);
     double x0, y0, x1, y1;
@@ -41,9 +44,12 @@ template <class F> void screentone(cairo_t* cr, F shade) {
             cairo_new_sub_path(cr);
             cairo_arc(cr, x, y, r, 0, 2 * PI);
         }
-    set_rgb(cr, TONE);
+    set_rgb(cr, tone);
     cairo_fill(cr);
     cairo_restore(cr);
+}
+template <class F> void screentone(cairo_t* cr, F shade) {
+    screentone_in(cr, shade, TONE);
 }
 
 // The current path filled with paper, toned, and outlined in ink.
@@ -77,8 +83,9 @@ void curve(cairo_t* cr, double x1, double y1, double x2, double y2, double x3, d
     cairo_curve_to(cr, x1, y1, x2, y2, x3, y3);
 }
 
-// The character of the left strip (columns 0-121): a pilot in a jacket,
-// three-quarter view facing right, toward the dots.
+// The character of the left strip: a pilot in a jacket, three-quarter view
+// facing right, toward the dots. Drawn in a 122 x 204 frame with the hair's
+// top spike at row 6; the caller places and scales it.
 void draw_character(cairo_t* cr) {
     // Jacket and shoulders, running on below the bottom edge.
     cairo_move_to(cr, 2, 204);
@@ -176,6 +183,8 @@ void draw_character(cairo_t* cr) {
     cairo_close_path(cr);
     set_rgb(cr, INK);
     cairo_fill_preserve(cr);
+    // A neon cyan rim, so the ink hair stands off the night panel.
+    set_rgb(cr, NEON_CYAN);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
     for (const auto& [x0, y0, x1, y1] : std::vector<std::array<double, 4>>{{40, 24, 56, 44},
@@ -193,20 +202,29 @@ void draw_character(cairo_t* cr) {
 }
 
 // The right strip (columns 165-319): a speech balloon and a sound effect
-// with speed lines.
+// on a burst. The strip is laid over the duet's objects, so everything in it
+// is a solid shape the objects pass behind: no loose speed lines, which
+// would cross the objects.
 void draw_balloon_and_effect(cairo_t* cr) {
     cairo_save(cr);
     cairo_rectangle(cr, 167, 0, 153, 200);
     cairo_clip(cr);
-    // Speed lines radiating from the sound effect.
+    // The burst behind the sound effect: a jagged star in neon pink.
     Rng rng(61);
-    for (int i = 0; i < 46; ++i) {
-        const double a = 2 * PI * (i + rng.uniform() * 0.6) / 46;
-        const double r0 = 40 + rng.range(0, 10), r1 = r0 + rng.range(14, 34);
-        cairo_move_to(cr, 245 + r0 * std::cos(a) * 1.3, 146 + r0 * std::sin(a));
-        cairo_line_to(cr, 245 + r1 * std::cos(a) * 1.3, 146 + r1 * std::sin(a));
-        ink_stroke(cr, rng.range(0.8, 1.8));
+    constexpr int spikes = 18;
+    for (int i = 0; i < 2 * spikes; ++i) {
+        const double a = PI * i / spikes - 0.2;
+        const double r = i % 2 ? rng.range(34, 40) : rng.range(50, 60);
+        const double x = 246 + r * std::cos(a) * 1.25, y = 148 + r * std::sin(a) * 0.9;
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
     }
+    cairo_close_path(cr);
+    set_rgb(cr, NEON_PINK);
+    cairo_fill_preserve(cr);
+    ink_stroke(cr, 2.0);
     // Balloon with its tail toward the character.
     ellipse(cr, 250, 48, 62, 34);
     cairo_move_to(cr, 206, 64);
@@ -251,9 +269,61 @@ void draw_balloon_and_effect(cairo_t* cr) {
     cairo_restore(cr);
 }
 
+// The night panel behind the character: indigo deepening upward, halftone
+// dots of violet, a city skyline of lit windows, an ink frame with a neon
+// edge. It starts below the indicator row (rows INDICATOR_ROW_Y to
+// INDICATOR_ROW_Y + 40, the whole width), which then passes over the page's
+// light blue, and ends at the strip's right edge.
+constexpr double PANEL_TOP = qor::INDICATOR_ROW_Y + qor::INDICATOR_LOOK_0.h + 6;
+void draw_night_panel(cairo_t* cr) {
+    const double x0 = 3, y0 = PANEL_TOP, x1 = qor::MANGA_LEFT_STRIP.w - 4, y1 = 203;
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    add_stop(g, 0, PANEL_DEEP);
+    add_stop(g, 1, PANEL_NIGHT);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    // A skyline along the bottom, windows lit in the neon colours.
+    Rng rng(67);
+    for (double x = x0; x < x1; x += rng.range(9, 16)) {
+        const double w = rng.range(8, 14), top = rng.range(118, 150);
+        cairo_rectangle(cr, x, top, w, y1 - top);
+        set_rgb(cr, 0x0C0A26);
+        cairo_fill(cr);
+        for (double wy = top + 4; wy < y1 - 4; wy += 6)
+            for (double wx = x + 2; wx < x + w - 2; wx += 4)
+                if (rng.uniform() < 0.3) {
+                    cairo_rectangle(cr, wx, wy, 2, 2);
+                    set_rgb(cr, rng.uniform() < 0.5 ? NEON_PINK : NEON_CYAN, 0.7);
+                    cairo_fill(cr);
+                }
+    }
+    cairo_restore(cr);
+    screentone_in(
+        cr, [](double, double y) { return 0.25 * (1 - (y - PANEL_TOP) / 150); }, 0x2A2468);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    ink_stroke(cr, 3);
+    cairo_rectangle(cr, x0 + 2.5, y0 + 2.5, x1 - x0 - 5, y1 - y0 - 5);
+    set_rgb(cr, NEON_PINK);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
 Picture paint_manga02(const Picture& fond_2) {
     Canvas art(320, 200);
+    draw_night_panel(art.cr);
+    // The character inside the panel, scaled to 0.8 about its frame's
+    // top-left corner, its top spike 2 pixels below the panel's top edge.
+    cairo_save(art.cr);
+    cairo_rectangle(art.cr, 3, PANEL_TOP, qor::MANGA_LEFT_STRIP.w - 7, 200 - PANEL_TOP);
+    cairo_clip(art.cr);
+    cairo_translate(art.cr, 14, PANEL_TOP + 2 - 6 * 0.8);
+    cairo_scale(art.cr, 0.8, 0.8);
     draw_character(art.cr);
+    cairo_restore(art.cr);
     draw_balloon_and_effect(art.cr);
     // Edges blend into what each strip is laid on: the panel's light blue
     // on the left, fond_2 on the right.

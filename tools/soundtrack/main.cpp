@@ -16,16 +16,17 @@ constexpr double TARGET_LUFS = -14.0;
 constexpr double CEILING_DBTP = -2.4; // leaves room for the encoder's own overshoot
 constexpr uint64_t DITHER_SEED = 0x51A7E5EEDull;
 constexpr int KBPS = 320;
-// 192 kbit/s joint stereo: 60% of the download of the 320 kbit/s file, still
-// clean on this mix's cymbals and pads through a browser's decoder.
+// 192 kbit/s joint stereo for the page: 60% of the download of the 320 kbit/s
+// file, a rate at which MP3 is commonly taken for transparent.
 constexpr int WEB_KBPS = 192;
 
 bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path, "wb");
     const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && std::fclose(f) != 0) return false;
-    if (!written) std::fprintf(stderr, "cannot write %s\n", path);
-    return written;
+    const bool closed = f && std::fclose(f) == 0;
+    if (written && closed) return true;
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return false;
 }
 
 } // namespace

@@ -176,10 +176,12 @@ const qorPage = (() => {
   // smoothed by the browser on the way to the window).
   page.layout = (box, picture, method, intermediate) => {
     const dpr = window.devicePixelRatio || 1;
-    screen.style.left = picture[0] / dpr + 'px';
-    screen.style.top = picture[1] / dpr + 'px';
-    screen.style.width = picture[2] / dpr + 'px';
-    screen.style.height = picture[3] / dpr + 'px';
+    for (const element of [screen, $('start')]) {
+      element.style.left = picture[0] / dpr + 'px';
+      element.style.top = picture[1] / dpr + 'px';
+      element.style.width = picture[2] / dpr + 'px';
+      element.style.height = picture[3] / dpr + 'px';
+    }
     sharp = method === 2;
     screen.width = sharp ? intermediate[0] : WIDTH;
     screen.height = sharp ? intermediate[1] : HEIGHT;
