@@ -54,6 +54,7 @@ $objcopy --only-keep-debug build-windows/qor.exe build-windows/qor.exe.debug
 $objcopy --strip-debug --strip-unneeded --add-gnu-debuglink=build-windows/qor.exe.debug \
   build-windows/qor.exe "$stage/$name/qor.exe"
 cp -r build/data "$stage/$name/data"
+rm -f "$stage/$name"/data/zik/*.flac # the capture source; the demo plays the MP3
 sed -e 's/$/\r/' -e "s/@VERSION@/$version/" > "$stage/$name/README.txt" <<'TEXT'
 qor @VERSION@ for Windows (64-bit, Windows 10 or 11)
 

@@ -12,7 +12,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libpng-dev
   fonts-league-spartan fonts-bebas-neue fonts-comic-neue fonts-dejavu-core
   libsdl2-dev libsdl2-mixer-dev
-  libmp3lame-dev ffmpeg
+  libmp3lame-dev libflac-dev ffmpeg
   xvfb xauth x11-utils libx11-dev
   clang libclang-rt-14-dev
 )

@@ -49,6 +49,9 @@ bash scripts/test-windows.sh
 bash scripts/test-web.sh
 # The release files as a user meets them: built by scripts/release.sh into
 # dist/, then the package installed and removed, the archive unpacked
-# elsewhere (about three minutes, most of it the video).
-bash scripts/release.sh
+# elsewhere, the video and the release kit read back. The video has the
+# release's settings (2880x2160) but stops after timeline entry 6 (37 s of
+# the 120): the whole one costs about three minutes more on two cores,
+# which scripts/release.sh alone spends.
+QOR_RELEASE_VIDEO_UNTIL=6 bash scripts/release.sh
 bash tests/release/check_release.sh dist tests/golden/headless_60fps.txt

@@ -1,10 +1,12 @@
 // Capture with the real ffmpeg and ffprobe: what the videos hold (frame
-// count and rate, size, codecs, colours, where the sound starts and ends),
+// count and rate, size, codecs, colours, keyframes, tags, chapters and cover,
+// where the sound starts and ends),
 // that their frames are the demo's pictures at the right times, the PNG
 // frames, and the failure paths, which must leave no file behind.
 //
 // Runs in the build folder, where the generated data/ and qor live.
 #include "demo_timing.h"
+#include "platform/capture/capture.h"
 #include "qor.h"
 #include "shell/headless.h"
 
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -143,6 +146,21 @@ int64_t first_loud_sample(const std::vector<int16_t>& samples) {
     return -1;
 }
 
+// Where `part` of the soundtrack lies in `sound`: the lag, within `range`
+// samples of `guess`, at which their cross-correlation peaks.
+int64_t best_lag(const std::vector<int16_t>& sound, const std::vector<int16_t>& part, int64_t guess,
+                 int64_t range) {
+    double best = -1e300;
+    int64_t at = -1;
+    for (int64_t lag = std::max<int64_t>(0, guess - range); lag <= guess + range; ++lag) {
+        if (lag + int64_t(part.size()) > int64_t(sound.size())) break;
+        double sum = 0;
+        for (size_t i = 0; i < part.size(); ++i) sum += double(part[i]) * sound[size_t(lag) + i];
+        if (sum > best) best = sum, at = lag;
+    }
+    return at;
+}
+
 // Video frames of a capture at video_fps of the demo at 60 up to `until`:
 // frame j at j / fps shows the last picture that appeared at or before it;
 // the video starts with the loading picture and lasts one demo frame past
@@ -207,7 +225,7 @@ std::vector<std::vector<uint32_t>> decode_frames(const fs::path& file,
         select += ')';
     }
     const std::string raw = command_output(
-        "ffmpeg -v error -i '" + file.string() + "' -map 0:v -vf \"select='" + select +
+        "ffmpeg -v error -i '" + file.string() + "' -map 0:v:0 -vf \"select='" + select +
         "',scale=in_color_matrix=bt709:in_range=tv\" -fps_mode passthrough -pix_fmt bgr0 -f "
         "rawvideo -");
     std::vector<std::vector<uint32_t>> frames;
@@ -260,7 +278,10 @@ TEST(Capture, ShortVideosHoldWhatTheirOptionsAsk) {
          "vp9",
          "opus"},
     };
-    const std::vector<int16_t> music = decode_audio("data/zik/east.mp3");
+    // The lossless source, which the videos' sound comes from.
+    const std::vector<int16_t> music = decode_audio("data/zik/east.flac");
+    const int64_t onset = first_loud_sample(music);
+    const std::vector<int16_t> opening(music.begin() + onset, music.begin() + onset + 3 * 48000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = scratch("short");
@@ -285,15 +306,88 @@ TEST(Capture, ShortVideosHoldWhatTheirOptionsAsk) {
         EXPECT_EQ(a["codec_name"], c.audio);
         EXPECT_EQ(a["sample_rate"], "48000");
 
-        // The music starts in the video where the demo started it: the first
-        // loud sample lies as far in as it lies in the soundtrack, plus the
-        // music start (2.000 s), within 5 ms.
+        // The music starts in the video where the demo started it, to the
+        // sample: its first three seconds correlate best with the video's
+        // sound shifted by the music start (2.000 s, 96000 samples).
         const std::vector<int16_t> sound = decode_audio(dir / c.name);
-        const double onset = double(first_loud_sample(sound) - first_loud_sample(music)) / 48000;
         EXPECT_NEAR(want.music_start_s, 2.0, 1e-9);
-        EXPECT_NEAR(onset, want.music_start_s, 0.005);
+        EXPECT_EQ(best_lag(sound, opening, onset + 96000, 480) - onset, 96000);
+
+        // A closed group of pictures every half second, two B-frames, and
+        // the tags; MP4 and Matroska carry the cover picture too.
+        const std::string frames =
+            command_output("ffprobe -v error -select_streams v:0 -show_entries "
+                           "frame=key_frame,pict_type -of csv=p=0 '" +
+                           (dir / c.name).string() + "'");
+        int64_t index = 0, b_run = 0, longest_b_run = 0;
+        std::istringstream lines(frames);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() < 3 || line[1] != ',') continue; // side data of a frame
+            SCOPED_TRACE("frame " + std::to_string(index));
+            EXPECT_EQ(line[0] == '1', index % ((c.fps + 1) / 2) == 0);
+            b_run = line[2] == 'B' ? b_run + 1 : 0;
+            longest_b_run = std::max(longest_b_run, b_run);
+            ++index;
+        }
+        EXPECT_EQ(index, want.frames);
+        if (std::string(c.video) == "h264") {
+            EXPECT_EQ(v["profile"], "High");
+            EXPECT_EQ(longest_b_run, 2);
+            const std::string bytes = read_text(dir / c.name);
+            EXPECT_NE(bytes.find("open_gop=0"), std::string::npos);
+            EXPECT_NE(bytes.find("bframes=2"), std::string::npos);
+        }
+        std::string tags =
+            command_output("ffprobe -v error -show_entries format_tags -of default=nw=1 '" +
+                           (dir / c.name).string() + "'");
+        std::transform(tags.begin(), tags.end(), tags.begin(),
+                       [](unsigned char ch) { return char(std::tolower(ch)); });
+        for (const char* tag :
+             {"title=qor", "artist=the qor developers", "date=20", "comment=qor ", "encoder=lavf"})
+            EXPECT_NE(tags.find(tag), std::string::npos) << tag << " not in\n" << tags;
+        auto cover = probe(dir / c.name, "v:1");
+        EXPECT_EQ(cover["codec_name"], std::string(c.audio) == "opus" ? "" : "png");
         fs::remove_all(dir);
     }
+}
+
+// The metadata file read back by the real ffmpeg: every tag and chapter
+// title exactly, however many of the file's special characters it holds,
+// and chapters that would break the list (out of order, past the end) left
+// out, each ending where the next begins.
+TEST(Capture, MetadataFileGivesBackItsTagsAndChapters) {
+    qor::VideoTags tags;
+    tags.title = "qor = demo; #1";
+    tags.artist = "back\\slash";
+    tags.date = "2027-01-02";
+    tags.comment = "two\nlines";
+    tags.duration_ms = 4000;
+    tags.chapters = {{"Opening", 0},
+                     {"a=b;c#d", 1500},
+                     {"out of order", 1200},
+                     {"Finale\\end", 2500},
+                     {"too late", 4000}};
+    const fs::path dir = scratch("metadata");
+    std::ofstream(dir / "meta.txt") << qor::ffmetadata_text(tags);
+    const fs::path video = dir / "tags.mkv";
+    const std::string made = command_output(
+        "ffmpeg -v error -f lavfi -i anullsrc=d=4 -f ffmetadata -i '" +
+        (dir / "meta.txt").string() + "' -map 0 -map_metadata 1 -map_chapters 1 -c:a flac '" +
+        video.string() + "' 2>&1");
+    ASSERT_EQ(made, "");
+    const std::string read =
+        command_output("ffprobe -v error -show_chapters -show_entries format_tags -of json '" +
+                       video.string() + "'");
+    for (const char* want :
+         {"\"title\": \"qor = demo; #1\"", "\"ARTIST\": \"back\\\\slash\"",
+          "\"DATE\": \"2027-01-02\"", "\"COMMENT\": \"two\\nlines\"",
+          "\"start_time\": \"0.000000\",\n            \"end\": 1500", "\"title\": \"Opening\"",
+          "\"start\": 1500", "\"end\": 2500", "\"title\": \"a=b;c#d\"", "\"start\": 2500",
+          "\"end\": 4000", "\"title\": \"Finale\\\\end\""})
+        EXPECT_NE(read.find(want), std::string::npos) << want << " not in\n" << read;
+    EXPECT_EQ(read.find("out of order"), std::string::npos);
+    EXPECT_EQ(read.find("too late"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 // Decoded frames give back the demo's pictures of their times, within the
@@ -361,6 +455,36 @@ TEST(Capture, FramesWritesThePredictedPictures) {
     fs::remove_all(dir);
 }
 
+// The video's chapters, read back with ffprobe: the demo's (qor --chapters)
+// from the one --start falls in, at their times in the video.
+TEST(Capture, ChaptersReadBackWithFfprobe) {
+    const fs::path dir = scratch("chapters");
+    const fs::path video = dir / "part.mkv";
+    const Ran ran = run_qor({"--capture", video.string(), "--start", "parade: object 7", "--aspect",
+                             "16:10", "--size", "64x40", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    const std::string list = command_output(std::string(QOR_EXE) + " --chapters");
+    const std::string probed =
+        command_output("ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of "
+                       "csv=p=0 '" +
+                       video.string() + "'");
+    // 1:47.187 parade: object 7, 1:49.204 parade: object 8, 1:52.220 finale.
+    const auto start_of = [&](const std::string& name) {
+        const size_t at = list.find(" " + name + "\n");
+        const std::string t = list.substr(list.rfind('\n', at) + 1, at - list.rfind('\n', at) - 1);
+        return std::stoi(t.substr(0, t.find(':'))) * 60000 +
+               std::stoi(t.substr(t.find(':') + 1, 2)) * 1000 +
+               std::stoi(t.substr(t.find('.') + 1));
+    };
+    const int object7 = start_of("parade: object 7");
+    char want[256];
+    std::snprintf(
+        want, sizeof want, "0.000000,parade: object 7\n%.6f,parade: object 8\n%.6f,finale\n",
+        (start_of("parade: object 8") - object7) / 1000.0, (start_of("finale") - object7) / 1000.0);
+    EXPECT_EQ(probed, want);
+    fs::remove_all(dir);
+}
+
 // --start 2.5 at 24 fps begins exactly at video frame 60 of the whole
 // capture (2.5 s = 60 / 24): every later PNG is that one's, and a start past
 // the end says so.
@@ -385,6 +509,56 @@ TEST(Capture, StartBeginsAtThatFrameOfTheWholeCapture) {
     fs::remove_all(dir);
 }
 
+// The same commit gives the same bytes: two captures of one video, each
+// with its tags and cover, and two of one picture.
+TEST(Capture, CapturingTwiceGivesTheSameBytes) {
+    const fs::path dir = scratch("twice");
+    for (const char* name : {"demo.mp4", "shot.png"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> bytes;
+        for (const char* copy : {"a", "b"}) {
+            const fs::path file = dir / (std::string(copy) + name);
+            const Ran ran =
+                run_qor({"--capture", file.string(), "--until", "0", "--scale", "1", "--quiet"});
+            ASSERT_EQ(ran.status, 0) << ran.log;
+            bytes.push_back(read_text(file));
+        }
+        EXPECT_GT(bytes[0].size(), 1000u);
+        EXPECT_TRUE(bytes[0] == bytes[1]);
+    }
+    fs::remove_all(dir);
+}
+
+// One frame as a picture: at the picture's own size (16:10, scale 1) it is
+// exactly that frame of --frames; in 4:3 it is the player's 320x240; past
+// the video's end it is refused.
+TEST(Capture, PngIsTheChosenFrameScaledAsThePlayerShowsIt) {
+    const fs::path dir = scratch("still");
+    const int64_t frame = 200; // in the opening fade, at 24 fps
+    Ran ran =
+        run_qor({"--frames", (dir / "shots").string(), "--until", "2", "--fps", "24", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    ran = run_qor({"--capture", (dir / "square.png").string(), "--at", std::to_string(frame),
+                   "--until", "2", "--fps", "24", "--aspect", "16:10", "--scale", "1", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    char name[32];
+    std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(frame));
+    const std::vector<uint32_t> still = read_png(dir / "square.png");
+    ASSERT_EQ(int64_t(still.size()), WORDS);
+    EXPECT_EQ(still, read_png(dir / "shots" / name));
+
+    ran = run_qor({"--capture", (dir / "crt.png").string(), "--scale", "1", "--quiet"});
+    ASSERT_EQ(ran.status, 0) << ran.log;
+    auto crt = probe(dir / "crt.png", "v:0");
+    EXPECT_EQ(crt["width"] + "x" + crt["height"], "320x240");
+
+    ran = run_qor({"--capture", (dir / "late.png").string(), "--at", "99999"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.log.find("--at 99999: the video has frames 0 to "), std::string::npos) << ran.log;
+    EXPECT_FALSE(fs::exists(dir / "late.png"));
+    fs::remove_all(dir);
+}
+
 TEST(Capture, UsageErrorsGiveStatusTwoAndWriteNothing) {
     const fs::path dir = scratch("usage");
     const std::string mp4 = (dir / "demo.mp4").string();
@@ -393,8 +567,12 @@ TEST(Capture, UsageErrorsGiveStatusTwoAndWriteNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--capture", (dir / "demo.avi").string()}, "writes .mp4, .mkv or .webm files"},
-        {{"--capture", (dir / "demo").string()}, "writes .mp4, .mkv or .webm files"},
+        {{"--capture", (dir / "demo.avi").string()}, "writes .mp4, .mkv or .webm videos or a .png"},
+        {{"--capture", (dir / "demo").string()}, "writes .mp4, .mkv or .webm videos or a .png"},
+        {{"--capture", mp4, "--crf", "52"}, "--crf takes a rate factor from 1 to 51"},
+        {{"--capture", mp4, "--crf", "0"}, "--crf takes a whole number from 1"},
+        {{"--capture", mp4, "--at", "10"}, "--at goes with --capture of a .png picture"},
+        {{"--crf", "20"}, "go with --capture or --frames"},
         {{"--capture", mp4, "--frames", dir.string()}, "exclude each other"},
         {{"--capture", mp4, "--headless"}, "exclude each other"},
         {{"--capture", mp4, "--size", "641x400"}, "--size takes WIDTHxHEIGHT"},
@@ -477,7 +655,9 @@ TEST(Capture, InterruptLeavesNoFile) {
         // Wait for frames to flow (the progress reports them), then interrupt.
         for (int i = 0; i < 600 && read_text(log).find(" frames, ") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(names_in(dir / "out").size(), 1u); // the temporary file
+        // The temporary files: the video, its tags and its cover, all hidden.
+        for (const std::string& name : names_in(dir / "out")) EXPECT_EQ(name[0], '.') << name;
+        EXPECT_FALSE(names_in(dir / "out").empty());
         kill(pid, signal_number);
         EXPECT_EQ(wait_status(pid), 1);
         const std::string text = read_text(log);

@@ -327,6 +327,48 @@ TEST(Soundtrack, FinishedFileHasTheLengthLoudnessAndPeakOfThePiece) {
     EXPECT_LE(peak, -1.0);
 }
 
+// The lossless render is the MP3's source, in step with it: the same
+// number of samples, and the MP3 decoded lies on it at lag 0 with only the
+// coder's noise between them. A lag here would move every captured video's
+// sound against its pictures.
+TEST(Soundtrack, LosslessRenderIsTheMp3sSourceSampleForSample) {
+    const std::string mp3 = ffmpeg("-f s16le -acodec pcm_s16le - 2>/dev/null");
+    const std::string command = std::string(QOR_FFMPEG) + " -nostdin -v error -i " +
+                                QOR_SOUNDTRACK_FLAC + " -f s16le -acodec pcm_s16le -";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string flac;
+    char buf[65536];
+    for (size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) flac.append(buf, got);
+    pclose(pipe);
+    ASSERT_EQ(flac.size(), mp3.size());
+    ASSERT_EQ(flac.size() / 4, size_t(sample_count(compose().length_seconds)));
+    const auto sample = [](const std::string& pcm, ptrdiff_t i) {
+        int16_t v;
+        std::memcpy(&v, pcm.data() + 2 * i, 2);
+        return double(v);
+    };
+    // Left channel, ten seconds from 30 s on, against lags of +-40 samples.
+    const ptrdiff_t from = 2 * 30 * 44100, count = 10 * 44100;
+    double best = -1, at_zero = 0, signal = 0, noise = 0;
+    int best_lag = 99;
+    for (int lag = -40; lag <= 40; ++lag) {
+        double sum = 0;
+        for (ptrdiff_t i = 0; i < count; ++i)
+            sum += sample(flac, from + 2 * i) * sample(mp3, from + 2 * (i + lag));
+        if (sum > best) best = sum, best_lag = lag;
+        if (lag == 0) at_zero = sum;
+    }
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        const double a = sample(flac, from + 2 * i), b = sample(mp3, from + 2 * i);
+        signal += a * a;
+        noise += (a - b) * (a - b);
+    }
+    EXPECT_EQ(best_lag, 0);
+    EXPECT_EQ(best, at_zero);
+    EXPECT_GT(10 * std::log10(signal / noise), 20.0) << "the MP3 is not the FLAC's music";
+}
+
 // Moments of the demo at 60 fps on the virtual clock, in seconds from the
 // start of the music: when the black rows (entry 38) first show, and when the
 // music is stopped.

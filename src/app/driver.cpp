@@ -104,9 +104,13 @@ std::string no_display_message(const std::string& why, const Options& o) {
 }
 
 int finish_standard_output(int status) {
+    // A text longer than the stream's buffer failed in the write before:
+    // its errno is the cause.
+    const int earlier = std::ferror(stdout) ? errno : 0;
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    const int cause = errno ? errno : earlier ? earlier : EIO;
+    std::fprintf(stderr, "qor: standard output: %s\n", std::strerror(cause));
     return 1;
 }
 

@@ -4,7 +4,7 @@
 //       the C run-time split its command line), says "echoed N bytes" on
 //       standard error and exits 7;
 //   fake_ffmpeg ... -s WxH ... file:PATH   (qor's encoder command) reads raw
-//       32-bit frames of WxH from standard input to its end; a count that is
+//       32-bit frames of WxH (the first -s) from standard input to its end; a count that is
 //       not whole frames fails (exit 1), else it writes "frames N WxH" to
 //       PATH and exits 0.
 // FAKE_FFMPEG=quit ends it at once with exit 3 before reading anything;
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         return 7;
     }
     int w = 0, h = 0;
-    for (int i = 1; i + 1 < argc; ++i)
+    // The first -s is the frames' (the cover picture's comes after it).
+    for (int i = 1; i + 1 < argc && w == 0; ++i)
         if (std::strcmp(argv[i], "-s") == 0) std::sscanf(argv[i + 1], "%dx%d", &w, &h);
     const char* out = argc > 1 ? argv[argc - 1] : "";
     if (w <= 0 || h <= 0 || std::strncmp(out, "file:", 5) != 0) {

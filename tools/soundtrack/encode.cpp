@@ -1,16 +1,18 @@
-// Dither and MP3 encoding (libmp3lame).
+// Dither, MP3 encoding (libmp3lame) and FLAC encoding (libFLAC).
 #include "encode.h"
 
 #include "dsp.h"
 
 #include "core/numeric.h"
 
+#include <FLAC/stream_encoder.h>
 #include <lame/lame.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace qor::soundtrack {
 
@@ -69,6 +71,68 @@ std::vector<uint8_t> encode_mp3(const std::vector<int16_t>& interleaved, int kbp
     if (tag_bytes == 0 || tag_bytes > mp3.size()) throw std::runtime_error("no LAME tag frame");
     std::memcpy(mp3.data(), tag, tag_bytes);
     return mp3;
+}
+
+namespace {
+
+// The encoder writes into memory and seeks back once at the end, to fill in
+// the STREAMINFO block's sample count and MD5.
+struct FlacSink {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
+FLAC__StreamEncoderWriteStatus flac_write(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
+                                          size_t bytes, uint32_t, uint32_t, void* data) {
+    FlacSink& sink = *static_cast<FlacSink*>(data);
+    if (sink.at + bytes > sink.bytes.size()) sink.bytes.resize(sink.at + bytes);
+    std::memcpy(sink.bytes.data() + sink.at, buffer, bytes);
+    sink.at += bytes;
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+FLAC__StreamEncoderSeekStatus flac_seek(const FLAC__StreamEncoder*, FLAC__uint64 offset,
+                                        void* data) {
+    FlacSink& sink = *static_cast<FlacSink*>(data);
+    if (offset > sink.bytes.size()) return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    sink.at = size_t(offset);
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamEncoderTellStatus flac_tell(const FLAC__StreamEncoder*, FLAC__uint64* offset,
+                                        void* data) {
+    *offset = static_cast<FlacSink*>(data)->at;
+    return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+} // namespace
+
+std::vector<uint8_t> encode_flac(const std::vector<int16_t>& interleaved) {
+    FLAC__StreamEncoder* flac = FLAC__stream_encoder_new();
+    if (!flac) throw std::runtime_error("FLAC__stream_encoder_new failed");
+    const size_t frames = interleaved.size() / 2;
+    FlacSink sink;
+    bool ok = FLAC__stream_encoder_set_channels(flac, 2) &&
+              FLAC__stream_encoder_set_bits_per_sample(flac, 16) &&
+              FLAC__stream_encoder_set_sample_rate(flac, SAMPLE_RATE) &&
+              FLAC__stream_encoder_set_compression_level(flac, 5) &&
+              FLAC__stream_encoder_set_total_samples_estimate(flac, frames) &&
+              FLAC__stream_encoder_init_stream(flac, flac_write, flac_seek, flac_tell, nullptr,
+                                               &sink) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    constexpr size_t CHUNK = 8192; // samples per channel per call
+    std::vector<FLAC__int32> wide(2 * CHUNK);
+    for (size_t at = 0; ok && at < frames; at += CHUNK) {
+        const size_t m = std::min(CHUNK, frames - at);
+        std::copy_n(interleaved.begin() + std::ptrdiff_t(2 * at), 2 * m, wide.begin());
+        ok = FLAC__stream_encoder_process_interleaved(flac, wide.data(), uint32_t(m));
+    }
+    // The state says why before finish resets it; finish writes the last frame.
+    std::string why = ok ? "" : FLAC__stream_encoder_get_resolved_state_string(flac);
+    if (!FLAC__stream_encoder_finish(flac) && why.empty())
+        why = FLAC__stream_encoder_get_resolved_state_string(flac);
+    FLAC__stream_encoder_delete(flac);
+    if (!why.empty()) throw std::runtime_error("FLAC encoding failed: " + why);
+    return std::move(sink.bytes);
 }
 
 } // namespace qor::soundtrack

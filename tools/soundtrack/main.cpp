@@ -1,7 +1,9 @@
-// qor_soundtrack_render: renders the score and writes the MP3 file named on
-// the command line, and with a second name the web page's copy of it: the
-// same samples at a lower bit rate, for a page that has to be downloaded.
-// Usage: qor_soundtrack_render <output.mp3> [<web.mp3>]
+// qor_soundtrack_render: renders the score and writes it as the MP3 the demo
+// plays and, from the same 16-bit samples, as the FLAC that capture puts into
+// videos instead of decoding the MP3; with a third name also the web page's
+// copy: the same samples as MP3 at a lower bit rate, for a page that has to
+// be downloaded.
+// Usage: qor_soundtrack_render <output.mp3> <output.flac> [<web.mp3>]
 #include "encode.h"
 #include "master.h"
 #include "render.h"
@@ -33,8 +35,8 @@ bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
     using namespace qor::soundtrack;
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <output.mp3> [<web.mp3>]\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <output.mp3> <output.flac> [<web.mp3>]\n", argv[0]);
         return 2;
     }
     try {
@@ -43,11 +45,13 @@ int main(int argc, char** argv) {
         const MasterReport report = master_bus(mix, TARGET_LUFS, CEILING_DBTP);
         const std::vector<int16_t> pcm = dither_to_pcm16(mix, DITHER_SEED);
         const std::vector<uint8_t> mp3 = encode_mp3(pcm, KBPS);
-        if (!write_file(argv[1], mp3)) return 1;
-        if (argc == 3 && !write_file(argv[2], encode_mp3(pcm, WEB_KBPS))) return 1;
-        std::printf("soundtrack: %.1f s, gain %+.1f dB, %.1f LUFS, %.2f dBTP, %zu bytes\n",
+        const std::vector<uint8_t> flac = encode_flac(pcm);
+        if (!write_file(argv[1], mp3) || !write_file(argv[2], flac)) return 1;
+        if (argc == 4 && !write_file(argv[3], encode_mp3(pcm, WEB_KBPS))) return 1;
+        std::printf("soundtrack: %.1f s, gain %+.1f dB, %.1f LUFS, %.2f dBTP, MP3 %zu bytes, "
+                    "FLAC %zu bytes\n",
                     score.length_seconds, report.gain_db, report.loudness, report.true_peak_db,
-                    mp3.size());
+                    mp3.size(), flac.size());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "soundtrack: %s\n", e.what());
         return 1;

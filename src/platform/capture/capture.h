@@ -24,11 +24,23 @@
 
 namespace qor {
 
-enum class Container { Unknown, Mp4, Matroska, WebM };
+enum class Container { Unknown, Mp4, Matroska, WebM, Png };
+
+// The picture on screen at this frame of the 60 fps video (3 s into entry 5,
+// the title over the sunset) is the video's cover, in COVER_SIZE.
+constexpr int64_t COVER_FRAME = 1500;
+constexpr Size COVER_SIZE = {640, 480};
 
 // By the file's extension, case-insensitive: .mp4 (H.264 + AAC), .mkv
-// (H.264 + FLAC), .webm (VP9 + Opus).
+// (H.264 + FLAC), .webm (VP9 + Opus), .png (one frame as a picture).
 Container container_for_path(const std::string& path);
+
+// A chapter of the video: its title and where it starts, in milliseconds of
+// the video.
+struct VideoChapter {
+    std::string title;
+    int64_t start_ms = 0;
+};
 
 struct CaptureSettings {
     std::string output;            // video file; empty with frames_dir
@@ -44,7 +56,10 @@ struct CaptureSettings {
     // --start: the video begins this long after the loading picture appears,
     // with the picture on the screen then, and the music where it is then.
     int64_t start_ms = 0;
-    bool quiet = false; // no progress on standard error
+    int32_t crf = 18; // the encoder's constant rate factor: lower is better and larger
+    int64_t at = -1;  // .png: the video frame it shows; -1: the cover's (COVER_FRAME at 60 fps)
+    std::vector<VideoChapter> chapters; // the video's chapters, in ms of the video
+    bool quiet = false;                 // no progress on standard error
     // Polled while capturing: null while the capture may go on, else the
     // name of the signal that asks it to stop ("SIGINT"). Null: never asked.
     const char* (*interrupted)() = nullptr;
@@ -80,14 +95,41 @@ CapturePlan capture_demo(const CaptureSettings& settings, const CapturePicture* 
 Size video_size(const CaptureSettings& settings);
 std::string video_filter(const CaptureSettings& settings);
 
+// Files the encoder reads besides the frames and the soundtrack; empty
+// paths are left out.
+struct EncoderInputs {
+    std::string metadata;  // FFMETADATA text: the file's tags and chapters
+    std::string cover;     // raw cover picture, cover_size words 0x00RRGGBB (bytes B G R 0)
+    Size cover_size{0, 0}; // its size in pixels
+    std::string cover_png; // the same picture as a PNG file
+};
+
 // The ffmpeg argument vector (argv[0] is settings.ffmpeg) that reads the raw
 // frames on its standard input and writes `temp_path` in the container of
-// settings.output, with the soundtrack of the plan if it has one.
+// settings.output, with the soundtrack of the plan if it has one, and the
+// tags, chapters and cover picture of `inputs` (no cover in WebM, which has
+// no place for one). H.264 is High profile, with a closed group of pictures
+// every half second and two B-frames between references.
 std::vector<std::string> encoder_command(const CaptureSettings& settings, const CapturePlan& plan,
-                                         const std::string& temp_path);
+                                         const std::string& temp_path, const EncoderInputs& inputs);
 
-// The whole capture; the exit status: 0 with the file complete, 1 on
-// failure with a message on standard error and no file left behind.
+// What a video file says about itself.
+struct VideoTags {
+    std::string title, artist, date, comment; // date: YYYY-MM-DD
+    std::vector<VideoChapter> chapters;       // in order of start
+    int64_t duration_ms = 0;                  // the last chapter ends here
+};
+
+// ffmpeg's metadata file (";FFMETADATA1"): the tags (the encoder's is
+// ffmpeg's own, which its muxers always write), then one [CHAPTER] per
+// chapter in milliseconds, each ending where the next starts. Chapters that
+// start at or after the end or not after the one before are left out, and
+// '=', ';', '#', '\' and line breaks in values are escaped.
+std::string ffmetadata_text(const VideoTags& tags);
+
+// The whole capture (a video, the PNGs of --frames, or the one picture of a
+// .png); the exit status: 0 with the file complete, 1 on failure with a
+// message on standard error and no file left behind.
 int run_capture(const CaptureSettings& settings);
 
 // --- capture_options.cpp: the command line's capture options, --capture

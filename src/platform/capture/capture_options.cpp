@@ -6,6 +6,7 @@
 #include "platform/capture/capture.h"
 #include "shell/seek.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -33,7 +34,8 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
         *asked = true;
         c->output = v;
         if (container_for_path(v) == Container::Unknown)
-            *error = "--capture writes .mp4, .mkv or .webm files, not '" + v + "'";
+            *error =
+                "--capture writes .mp4, .mkv or .webm videos or a .png picture, not '" + v + "'";
     } else if (arg == "--frames") {
         *asked = true;
         c->frames_dir = v;
@@ -42,6 +44,13 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
     } else if (arg == "--until") {
         if (parse_count(arg, v, 0, &c->until, error) && c->until > 38)
             *error = "--until takes a timeline entry from 0 to 38, not '" + v + "'";
+    } else if (arg == "--crf") {
+        // 0 would be lossless, which the High profile does not carry.
+        if (parse_count(arg, v, 1, &c->crf, error) && c->crf > 51)
+            *error = "--crf takes a rate factor from 1 to 51, not '" + v + "'";
+    } else if (arg == "--at") {
+        int32_t frame = 0;
+        if (parse_count(arg, v, 0, &frame, error)) c->at = frame;
     } else if (arg == "--ffmpeg") {
         c->ffmpeg = v;
     } else if (arg == "--quiet") {
@@ -61,18 +70,23 @@ const char* interrupted_by() {
 } // namespace
 
 const OptionGroup capture_options = {
-    {"--capture", "--frames", "--size", "--until", "--ffmpeg"},
+    {"--capture", "--frames", "--size", "--until", "--crf", "--at", "--ffmpeg"},
     {"--quiet"},
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
     "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
     "                      Opus) at --fps frames per second (default 60), 1440x1080\n"
     "                      for 4:3, 1920x1200 for 16:10; --scale N makes it N times\n"
-    "                      320 wide\n"
+    "                      320 wide; FILE.png instead writes one frame of that video\n"
+    "                      (--at), scaled as the player shows it\n"
     "  --frames DIR        as --capture and with its options, but every video frame\n"
     "                      as a numbered PNG in DIR instead of a video\n"
     "  --size WxH          with --capture: the video's frame size (even numbers); the\n"
     "                      picture keeps its --aspect inside it\n"
     "  --until ENTRY       with --capture: stop after timeline entry ENTRY (0 to 38)\n"
+    "  --crf N             with --capture: the encoder's constant rate factor, 1 to 51\n"
+    "                      (default 18; lower is better and larger)\n"
+    "  --at FRAME          with --capture FILE.png: the video frame it shows, counted\n"
+    "                      from 0 at --fps (default: frame 1500 at 60 fps, 25 s in)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
     "  --quiet             with --capture: no progress on standard error\n",
     check_capture_options,
@@ -93,11 +107,15 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     }
     if (!error.empty()) return error;
     if (!asked) {
-        const bool capture_only =
-            c.size.w > 0 || c.until != defaults.until || c.ffmpeg != defaults.ffmpeg || c.quiet;
-        return capture_only ? "--size, --until, --ffmpeg and --quiet go with --capture or --frames"
+        const bool capture_only = c.size.w > 0 || c.until != defaults.until ||
+                                  c.ffmpeg != defaults.ffmpeg || c.quiet || c.crf != defaults.crf ||
+                                  c.at != defaults.at;
+        return capture_only ? "--size, --until, --crf, --at, --ffmpeg and --quiet go with "
+                              "--capture or --frames"
                             : "";
     }
+    if (c.at >= 0 && container_for_path(c.output) != Container::Png)
+        return "--at goes with --capture of a .png picture";
     if (!c.output.empty() && !c.frames_dir.empty())
         return "--capture and --frames exclude each other";
     if (o.headless) return "--headless and --capture or --frames exclude each other";
@@ -124,8 +142,15 @@ int run_capture_command(const Options& options) {
         return 2;
     }
     try {
-        settings.start_ms = start_ms(
-            options.start, options.start.chapter >= 0 ? demo_chapters() : std::vector<Chapter>{});
+        // The demo's chapters in the video's time: the one --start falls in
+        // begins the video, the others where they start after it.
+        const std::vector<Chapter> chapters = demo_chapters();
+        settings.start_ms = start_ms(options.start, chapters);
+        for (const Chapter& c : chapters) {
+            const int64_t at = std::max<int64_t>(0, c.start_ms - settings.start_ms);
+            if (at == 0 && !settings.chapters.empty()) settings.chapters.pop_back();
+            settings.chapters.push_back({c.name, at});
+        }
     } catch (const DataError& e) {
         std::fprintf(stderr, "qor: %s\n", e.what());
         return 1;

@@ -8,13 +8,16 @@
 #include "os/file_path.h"
 #include "os/output_file.h"
 #include "platform/capture/progress.h"
+#include "platform/common/picture_scale.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
+#include "qor_version.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace qor {
 
@@ -54,6 +57,74 @@ struct FrameSampler {
         return true;
     }
 };
+
+// The picture on screen at video frame `frame` of the 60 fps video, kept
+// while the demo runs: the last one presented at or before that time.
+struct StillPicture {
+    int64_t at = 0; // clock units after origin
+    std::vector<uint32_t> pixels;
+
+    CapturePicture recorder() {
+        return [this](const uint32_t* p, int64_t time) {
+            if (time <= at || pixels.empty()) pixels.assign(p, p + SCREEN_WORDS);
+            return true;
+        };
+    }
+};
+
+// Frame `frame` of a video at `fps`.
+StillPicture still_at(int64_t frame, int32_t fps, const CaptureSettings& s) {
+    StillPicture still;
+    still.at = frame * 1000 * int64_t(s.demo_fps) / fps;
+    return still;
+}
+
+// The 320x200 picture scaled as the player shows it in a frame of `size`.
+std::vector<uint32_t> scaled_picture(const std::vector<uint32_t>& source, Size size,
+                                     const CaptureSettings& s) {
+    const Size screen = {screen_width, screen_height};
+    const PresentPlan plan = plan_presentation(size, screen, screen, screen, s.aspect, s.filter, 0);
+    PictureScaler scaler;
+    scaler_prepare(&scaler, plan, screen);
+    std::vector<uint32_t> box(size_t(plan.box.w) * size_t(plan.box.h));
+    scale_to_box(&scaler, source.data(), box.data(), plan.box.w);
+    std::vector<uint32_t> frame(size_t(size.w) * size_t(size.h), 0);
+    for (int32_t y = 0; y < plan.box.h; ++y)
+        std::copy_n(box.begin() + std::ptrdiff_t(y) * plan.box.w, plan.box.w,
+                    frame.begin() + std::ptrdiff_t(plan.box.y + y) * size.w + plan.box.x);
+    return frame;
+}
+
+// The capture's own files beside the temporary video: the metadata text and
+// the raw cover picture, removed with it.
+struct SideFiles {
+    std::vector<std::string> paths;
+    ~SideFiles() {
+        std::error_code ec;
+        for (const std::string& p : paths) fs::remove(p, ec);
+    }
+    bool write(const std::string& path, const void* bytes, size_t size, std::string* error) {
+        paths.push_back(path);
+        std::ofstream out(path, std::ios::binary);
+        out.write(static_cast<const char*>(bytes), std::streamsize(size));
+        out.close();
+        if (out) return true;
+        *error = "cannot write " + path;
+        return false;
+    }
+};
+
+// The tags every captured video carries.
+VideoTags video_tags(const CapturePlan& plan, int32_t video_fps) {
+    VideoTags t;
+    t.title = "qor";
+    t.artist = "The qor developers";
+    t.date = QOR_COMMIT_DATE;
+    t.comment = "qor " QOR_VERSION " (commit " QOR_COMMIT "): code, graphics and music generated "
+                "by the program";
+    t.duration_ms = plan.frames * 1000 / video_fps;
+    return t;
+}
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "qor: %s\n", why.c_str());
@@ -136,6 +207,16 @@ int capture_pictures(const CaptureSettings& s, const CapturePlan& plan) {
     return 0;
 }
 
+// The lossless render beside an MP3 soundtrack (NAME.flac for NAME.mp3),
+// when it is there; the soundtrack itself otherwise.
+std::string lossless_soundtrack(const std::string& soundtrack) {
+    fs::path flac = soundtrack;
+    if (soundtrack.empty() || flac.extension() != ".mp3") return soundtrack;
+    flac.replace_extension(".flac");
+    std::error_code ec;
+    return fs::is_regular_file(flac, ec) ? flac.string() : soundtrack;
+}
+
 const char* codecs_text(Container c) {
     return c == Container::WebM       ? "VP9 and Opus"
            : c == Container::Matroska ? "H.264 and FLAC"
@@ -151,7 +232,9 @@ int capture_video(const CaptureSettings& s) {
         fs::remove(file_path(temp), ec);
         return fail(why);
     };
-    CapturePlan plan = capture_demo(s, nullptr);
+    StillPicture cover = still_at(COVER_FRAME, 60, s);
+    const CapturePicture record_cover = cover.recorder();
+    CapturePlan plan = capture_demo(s, &record_cover);
     if (plan.interrupt)
         return fail_removing(std::string("interrupted by ") + plan.interrupt +
                              "; no video written");
@@ -163,9 +246,30 @@ int capture_video(const CaptureSettings& s) {
                      plan.soundtrack.c_str());
         plan.soundtrack.clear();
     }
+    plan.soundtrack = lossless_soundtrack(plan.soundtrack);
+
+    SideFiles side;
+    EncoderInputs inputs;
+    VideoTags tags = video_tags(plan, s.video_fps);
+    tags.chapters = s.chapters;
+    const std::string metadata = ffmetadata_text(tags);
+    if (!side.write(temp + ".txt", metadata.data(), metadata.size(), &error))
+        return fail_removing(error);
+    inputs.metadata = temp + ".txt";
+    if (!cover.pixels.empty()) {
+        inputs.cover_size = COVER_SIZE;
+        const std::vector<uint32_t> picture = scaled_picture(cover.pixels, COVER_SIZE, s);
+        if (!side.write(temp + ".cover", picture.data(), picture.size() * 4, &error))
+            return fail_removing(error);
+        inputs.cover = temp + ".cover";
+        // Without PNG writing (the Windows build) Matroska goes without.
+        side.paths.push_back(temp + ".png");
+        if (write_png_picture(temp + ".png", picture.data(), COVER_SIZE.w, COVER_SIZE.h, 9, &error))
+            inputs.cover_png = temp + ".png";
+    }
 
     ChildProcess ffmpeg;
-    if (!child_start(encoder_command(s, plan, temp), &ffmpeg, &error))
+    if (!child_start(encoder_command(s, plan, temp, inputs), &ffmpeg, &error))
         return fail_removing("cannot run " + s.ffmpeg + ": " + error +
                              (child_program_is_path(s.ffmpeg) ? "" : " on PATH") + "; " +
                              encoder_install_hint());
@@ -211,8 +315,30 @@ int capture_video(const CaptureSettings& s) {
 
 } // namespace
 
+// One frame of the video as a PNG, at the video's size.
+int capture_still(const CaptureSettings& s) {
+    StillPicture still = s.at < 0 ? still_at(COVER_FRAME, 60, s) : still_at(s.at, s.video_fps, s);
+    const CapturePicture record = still.recorder();
+    const CapturePlan plan = capture_demo(s, &record);
+    if (plan.interrupt)
+        return fail(std::string("interrupted by ") + plan.interrupt + "; no picture written");
+    if (plan.status != 0) return plan.status;
+    if (still.pixels.empty()) return fail("the demo showed no picture");
+    if (s.at >= plan.frames)
+        return fail("--at " + std::to_string(s.at) + ": the video has frames 0 to " +
+                    std::to_string(plan.frames - 1));
+    const Size size = video_size(s);
+    std::string error;
+    if (!write_png_picture(s.output, scaled_picture(still.pixels, size, s).data(), size.w, size.h,
+                           9, &error))
+        return fail(error);
+    if (!s.quiet) std::fprintf(stderr, "qor: wrote %s (%dx%d)\n", s.output.c_str(), size.w, size.h);
+    return 0;
+}
+
 int run_capture(const CaptureSettings& s) {
     warn_demo_rate(s);
+    if (container_for_path(s.output) == Container::Png) return capture_still(s);
     if (s.frames_dir.empty()) return capture_video(s);
     const CapturePlan plan = capture_demo(s, nullptr);
     if (plan.interrupt)

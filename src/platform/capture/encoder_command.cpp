@@ -15,6 +15,9 @@ namespace {
 
 constexpr Size SOURCE = {320, 200};
 constexpr int32_t AUDIO_RATE = 48000;
+// x264's output depends on its thread count; a fixed count gives the same
+// file on every machine. Eight keep a 2160p encode busy on up to eight cores.
+constexpr int32_t X264_THREADS = 8;
 
 std::string lower_extension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -42,6 +45,7 @@ Container container_for_path(const std::string& path) {
     if (ext == ".mp4") return Container::Mp4;
     if (ext == ".mkv") return Container::Matroska;
     if (ext == ".webm") return Container::WebM;
+    if (ext == ".png") return Container::Png;
     return Container::Unknown;
 }
 
@@ -81,7 +85,8 @@ std::string video_filter(const CaptureSettings& s) {
 }
 
 std::vector<std::string> encoder_command(const CaptureSettings& s, const CapturePlan& plan,
-                                         const std::string& temp_path) {
+                                         const std::string& temp_path,
+                                         const EncoderInputs& inputs) {
     const Container container = container_for_path(s.output);
     const bool webm = container == Container::WebM;
     const int64_t stop =
@@ -91,13 +96,14 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
     std::vector<std::string> a = {
         s.ffmpeg,   "-hide_banner", "-nostats", "-loglevel", "error",      "-y", "-f", "rawvideo",
         "-pix_fmt", "bgr0",         "-s",       "320x200",   "-framerate", fps,  "-i", "pipe:0"};
+    int32_t next_input = 1;
     std::string graph = video_filter(s);
     if (sound) {
-        // Decoded with the MP3's encoder delay dropped (ffmpeg reads it from
-        // the LAME header), first sample at 0, then silence until the music
-        // start and cut where the demo stopped the music.
-        // A video that starts after the music did (--start) begins that far
-        // into the file instead.
+        // The FLAC starts at the music's first sample; so does the MP3 once
+        // its encoder delay is dropped (ffmpeg reads it from the LAME
+        // header). Silence until the music start, cut where the demo stopped
+        // the music; a video that starts after the music did (--start)
+        // begins that far into the file instead.
         const int64_t lead = plan.music_start - plan.origin;
         const std::string place =
             lead >= 0
@@ -107,26 +113,74 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
                       std::to_string(audio_sample(-lead, plan.units_per_second)) +
                       ",asetpts=PTS-STARTPTS";
         a.insert(a.end(), {"-i", "file:" + plan.soundtrack});
-        graph += ";[1:a]asetpts=PTS-STARTPTS,aresample=" + std::to_string(AUDIO_RATE) + place +
+        graph += ";[" + std::to_string(next_input++) +
+                 ":a]asetpts=PTS-STARTPTS,aresample=" + std::to_string(AUDIO_RATE) + place +
                  ",atrim=end_sample=" +
                  std::to_string(audio_sample(stop - plan.origin, plan.units_per_second)) + "[a]";
     }
-    // One thread for the filters: threading them costs half again their
-    // time in all, and one thread keeps ahead of the encoder.
-    a.insert(a.end(), {"-filter_threads", "1", "-filter_complex", graph, "-map", "[v]"});
+    int32_t metadata_input = -1, cover_input = -1;
+    if (!inputs.metadata.empty()) {
+        a.insert(a.end(), {"-f", "ffmetadata", "-i", "file:" + inputs.metadata});
+        metadata_input = next_input++;
+    }
+    // MP4 takes the cover as a picture stream, Matroska as an attachment,
+    // WebM not at all.
+    const bool cover = !inputs.cover.empty() && container == Container::Mp4;
+    if (cover) {
+        a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "bgr0", "-s",
+                           size_text(inputs.cover_size.w, inputs.cover_size.h, 'x'), "-i",
+                           "file:" + inputs.cover});
+        cover_input = next_input++;
+    }
+    // One thread for the filter graph: threading it costs half again its
+    // time in all, and one thread keeps ahead of the encoder. (ffmpeg 5.1
+    // applies -filter_threads to simple graphs only, not to this one.)
+    a.insert(a.end(), {"-filter_complex_threads", "1", "-filter_complex", graph, "-map", "[v]"});
     if (sound) a.insert(a.end(), {"-map", "[a]"});
+    if (cover) a.insert(a.end(), {"-map", std::to_string(cover_input) + ":v"});
+    // A keyframe every half second, whatever the content: players and video
+    // sites seek to any point quickly, and each group of pictures is closed,
+    // so it decodes without the one before it.
+    const std::string gop = std::to_string(std::max(1, (s.video_fps + 1) / 2));
+    const std::string crf = std::to_string(s.crf);
     if (webm)
-        a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "18", "-b:v", "0", "-row-mt", "1",
-                           "-deadline", "good", "-cpu-used", "4"});
+        a.insert(a.end(), {"-c:v:0", "libvpx-vp9", "-crf", crf, "-b:v", "0", "-row-mt", "1",
+                           "-deadline", "good", "-cpu-used", "4", "-g", gop, "-keyint_min", gop});
     else
-        a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+        a.insert(a.end(), {"-c:v:0",
+                           "libx264",
+                           "-preset",
+                           "veryfast",
+                           "-crf",
+                           crf,
+                           "-profile:v:0",
+                           "high",
+                           "-g",
+                           gop,
+                           "-keyint_min",
+                           gop,
+                           "-sc_threshold",
+                           "0",
+                           "-bf",
+                           "2",
+                           "-flags:v:0",
+                           "+cgop",
+                           "-threads:v:0",
+                           std::to_string(X264_THREADS)});
     a.insert(a.end(), {"-r", fps, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                        "bt709", "-color_range", "tv"});
+    if (cover) a.insert(a.end(), {"-c:v:1", "png", "-disposition:v:1", "attached_pic"});
     // Matroska carries no encoder delay for AAC, so players would start
     // its sound 1024 samples late; it gets lossless FLAC, which has none.
     if (sound && webm) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "192k"});
     if (sound && container == Container::Matroska) a.insert(a.end(), {"-c:a", "flac"});
-    if (sound && container == Container::Mp4) a.insert(a.end(), {"-c:a", "aac", "-b:a", "256k"});
+    if (sound && container == Container::Mp4) a.insert(a.end(), {"-c:a", "aac", "-b:a", "384k"});
+    if (metadata_input >= 0)
+        a.insert(a.end(), {"-map_metadata", std::to_string(metadata_input), "-map_chapters",
+                           std::to_string(metadata_input)});
+    if (container == Container::Matroska && !inputs.cover_png.empty())
+        a.insert(a.end(), {"-attach", inputs.cover_png, "-metadata:s:t:0", "mimetype=image/png",
+                           "-metadata:s:t:0", "filename=cover.png"});
     if (container == Container::Mp4) a.insert(a.end(), {"-movflags", "+faststart"});
     a.insert(a.end(), {"-f",
                        container == Container::Mp4 ? "mp4"

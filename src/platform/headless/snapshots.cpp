@@ -44,25 +44,26 @@ void flush_bytes(png_structp png) {
 // 8-bit RGB: red, green, blue bytes per pixel.
 constexpr int PNG_RGB_BYTES = 3;
 
-bool encode(PngSink* sink, const uint32_t* pixels) {
+bool encode(PngSink* sink, const uint32_t* pixels, int32_t width, int32_t height, int level) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_byte> row(size_t(screen_width) * PNG_RGB_BYTES);
+    std::vector<png_byte> row(size_t(width) * PNG_RGB_BYTES);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
     png_set_write_fn(png, sink, write_bytes, flush_bytes);
-    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (level >= 0) png_set_compression_level(png, level);
     png_write_info(png, info);
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            const uint32_t p = pixels[y * screen_width + x];
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
             row[PNG_RGB_BYTES * x] = png_byte(p >> 16);
             row[PNG_RGB_BYTES * x + 1] = png_byte(p >> 8);
             row[PNG_RGB_BYTES * x + 2] = png_byte(p);
@@ -77,13 +78,18 @@ bool encode(PngSink* sink, const uint32_t* pixels) {
 } // namespace
 
 bool write_png(const std::string& path, const uint32_t* pixels, std::string* error) {
+    return write_png_picture(path, pixels, screen_width, screen_height, -1, error);
+}
+
+bool write_png_picture(const std::string& path, const uint32_t* pixels, int32_t width,
+                       int32_t height, int level, std::string* error) {
     const std::string part = path + ".part";
     PngSink sink = {std::fopen(part.c_str(), "wb"), 0};
     if (!sink.file) {
         *error = part + ": " + std::strerror(errno);
         return false;
     }
-    const bool encoded = encode(&sink, pixels);
+    const bool encoded = encode(&sink, pixels, width, height, level);
     if (std::fclose(sink.file) != 0 && sink.error == 0) sink.error = errno ? errno : EIO;
     std::error_code ec;
     if (!encoded || sink.error != 0) {

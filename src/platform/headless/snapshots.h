@@ -11,4 +11,9 @@ namespace qor {
 // leaves no file under path nor a part file beside it.
 bool write_png(const std::string& path, const uint32_t* pixels, std::string* error);
 
+// The same for a picture of width x height words, compressed at zlib `level`
+// (0 to 9; -1: zlib's default).
+bool write_png_picture(const std::string& path, const uint32_t* pixels, int32_t width,
+                       int32_t height, int level, std::string* error);
+
 } // namespace qor

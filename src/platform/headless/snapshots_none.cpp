@@ -10,4 +10,10 @@ bool write_png(const std::string& path, const uint32_t*, std::string* error) {
     return false;
 }
 
+bool write_png_picture(const std::string& path, const uint32_t*, int32_t, int32_t, int,
+                       std::string* error) {
+    *error = path + ": PNG pictures are not built into the Windows program; use the Linux qor";
+    return false;
+}
+
 } // namespace qor
