@@ -14,7 +14,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev
   libmp3lame-dev libflac-dev ffmpeg
   xvfb xauth x11-utils libx11-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
 )
 
 packages+=("$@")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole test suite twice:
-# an optimised build (build/) and an address/undefined-sanitizer build
-# (build-sanitize/), and between them the imaging, rendering and frames
-# tests at each vector level. Extra arguments go to ctest. Then: the
-# portable build (no vector code) against the recorded frames, every fuzz target for a
+# Installs what is missing, then builds and runs the whole test suite three
+# times: an optimised build (build/), an address/undefined-sanitizer build
+# (build-sanitize/) and an optimised build by clang (build-clang/), and
+# after the first the imaging, rendering and frames tests at each vector
+# level. Extra arguments go to ctest. Then: the portable build (no vector
+# code) against the recorded frames, every fuzz target for a
 # bounded time (scripts/fuzz.sh; QOR_FUZZ_SECONDS, default 60, all at once),
 # qor.exe under Wine, the web page in headless Chromium, and the release
 # files built and checked as a user meets them.
@@ -32,6 +33,12 @@ for level in plain sse2 avx2 avx512; do
 done
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_SANITIZE=ON
+# The same engine, programs and tests built by clang (build-clang/): the
+# suite and the recorded frames again, but for the real-time run under X,
+# which the two builds above have played already.
+CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build-clang -j "$jobs"
+(cd build-clang && ctest --output-on-failure -j "$jobs" -E '^sdl_smoke$' "${extra[@]}")
 
 # The portable form (no vector code, as the browser build uses): the imaging
 # and rendering tests, and the whole demo's frames against the golden record,

@@ -271,10 +271,10 @@ TEST_F(Levels, BlitsAgreeWithTheWordByWordWalkOnAnyRectangle) {
         cases.push_back({pick(-40, 330), pick(-20, 210), pick(1, 60), pick(1, 30), pick(-40, 330),
                          pick(-20, 210), i % 4 == 0});
     }
-    const uint32_t key = 0x010101;
+    constexpr uint32_t key = 0x010101;
     const std::function<uint32_t(uint32_t, uint32_t)> ops[3] = {
         [](uint32_t, uint32_t s) { return s; },
-        [key](uint32_t d, uint32_t s) { return s == key ? d : s; },
+        [](uint32_t d, uint32_t s) { return s == key ? d : s; },
         [](uint32_t d, uint32_t s) {
             uint32_t out = 0;
             for (uint32_t m : {0xFFu, 0xFF00u, 0xFF0000u}) out |= std::min((d & m) + (s & m), m);

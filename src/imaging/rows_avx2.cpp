@@ -1,11 +1,10 @@
 // The row kernels on 256-bit AVX2 vectors. Only this file is compiled for
-// AVX2, and rows() picks its table only on a processor that has it; nothing
-// here is shared with the rest of the program (words.h has internal linkage).
+// AVX2 (its flags come from src/CMakeLists.txt), and rows() picks its table
+// only on a processor that has it; nothing here is shared with the rest of
+// the program (words.h has internal linkage, rows.h only declares).
 #include "imaging/rows.h"
 
 #if QOR_SIMD && defined(__x86_64__)
-
-#pragma GCC target("avx2")
 
 #include "imaging/words.h"
 

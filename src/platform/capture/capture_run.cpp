@@ -101,11 +101,11 @@ struct SideFiles {
     std::vector<std::string> paths;
     ~SideFiles() {
         std::error_code ec;
-        for (const std::string& p : paths) fs::remove(p, ec);
+        for (const std::string& p : paths) fs::remove(file_path(p), ec);
     }
     bool write(const std::string& path, const void* bytes, size_t size, std::string* error) {
         paths.push_back(path);
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(file_path(path), std::ios::binary);
         out.write(static_cast<const char*>(bytes), std::streamsize(size));
         out.close();
         if (out) return true;
