@@ -1,8 +1,8 @@
-// qor_soundtrack_render: renders the score and writes it as the MP3 the demo
-// plays and, from the same 16-bit samples, as the FLAC that capture puts into
-// videos instead of decoding the MP3; with a third name also the web page's
-// copy: the same samples as MP3 at a lower bit rate, for a page that has to
-// be downloaded.
+// qor_soundtrack_render: renders the score and writes it twice: as the MP3
+// the demo plays and, from the same 16-bit samples, as the FLAC that capture
+// puts into videos instead of decoding the MP3; with a third name also the
+// web page's MP3, the same samples at a lower bit rate for a page that has
+// to be downloaded.
 // Usage: qor_soundtrack_render <output.mp3> <output.flac> [<web.mp3>]
 #include "encode.h"
 #include "master.h"
@@ -25,10 +25,11 @@ constexpr int WEB_KBPS = 192;
 bool write_file(const char* path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path, "wb");
     const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = f && std::fclose(f) == 0;
-    if (written && closed) return true;
-    std::fprintf(stderr, "cannot write %s\n", path);
-    return false;
+    if ((f && std::fclose(f) != 0) || !written) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -210,7 +210,7 @@ int capture_pictures(const CaptureSettings& s, const CapturePlan& plan) {
 // The lossless render beside an MP3 soundtrack (NAME.flac for NAME.mp3),
 // when it is there; the soundtrack itself otherwise.
 std::string lossless_soundtrack(const std::string& soundtrack) {
-    fs::path flac = soundtrack;
+    fs::path flac = file_path(soundtrack);
     if (soundtrack.empty() || flac.extension() != ".mp3") return soundtrack;
     flac.replace_extension(".flac");
     std::error_code ec;
