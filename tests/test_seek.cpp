@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // The recorded hash of every presentation: hashes[k - 1] is presentation k's.
@@ -182,7 +184,8 @@ std::vector<std::string> lines_of(const std::string& path) {
 // qor --headless --start: the record is the whole run's from the picture on
 // the screen at that time, or from the chapter's first picture, at any rate.
 TEST(Start, HeadlessRecordIsTheWholeRunsFromThatFrame) {
-    const std::string dir = ::testing::TempDir();
+    // This process's own names: other test runs may share the folder.
+    const std::string dir = ::testing::TempDir() + "qor_seek_" + std::to_string(getpid()) + "_";
     struct Case {
         const char* start;
         double seconds; // < 0: a chapter, starting with entry `entry`
@@ -229,7 +232,9 @@ TEST(Start, HeadlessRecordIsTheWholeRunsFromThatFrame) {
             ASSERT_EQ(got.size(), whole.size() - first);
             for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], whole[first + i]);
             EXPECT_NE(report.find("last frame"), std::string::npos);
+            std::remove(path.c_str());
         }
+        std::remove(whole_path.c_str());
     }
 }
 
