@@ -18,7 +18,7 @@
 # entry (the test command's shorter check of the same settings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh help2man dpkg-dev zip lintian desktop-file-utils
+bash scripts/setup.sh help2man dpkg-dev zip unzip lintian desktop-file-utils
 source scripts/lib-archive.sh
 
 version=$(sed -n 's/^project(qor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -78,7 +78,13 @@ echo "release: texts and screenshot" >&2
 commit=$("$build/qor" --version | sed -n 's/.*(commit \(.*\))$/\1/p')
 date=$(git show -s --format=%cs HEAD)
 statement=$(sed -n 's/^statement: //p' <<< "$flashes")
-chapters=""
+# The chapters as the video holds them, "M:SS title" a line, the first at
+# 0:00 as video sites want it; none when the video has none.
+chapters=$(ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of default=nw=1 \
+             "$dist/qor-$version.mp4" |
+           awk '/^start_time=/ { t = int(substr($0, 12)); if (n++ == 0) t = 0 }
+                /^TAG:title=/ { printf "%d:%02d %s\n", t / 60, t % 60, substr($0, 11) }')
+[ -n "$chapters" ] && chapters="Chapters"$'\n'"$chapters"$'\n'
 links=""
 for f in "qor_${version}_amd64.deb Debian or Ubuntu" "qor-$version-linux-x86_64.tar.gz Linux" \
          "qor-$version-windows-x64.zip Windows 10 or 11, 64-bit" "qor-$version-web.zip the web page" \

@@ -30,41 +30,56 @@ start_xvfb 800x600
 # rgb24 words of a picture file, for comparing pictures of two formats.
 raw() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt rgb24 - | sha256sum | cut -d' ' -f1; }
 grab() { "$x_window" shot "$title" "$1" >/dev/null || fail "no grab of the window"; }
+# Waits up to 10 s, grabbing into $1 every 0.2 s, until `$2 $1` holds.
+grab_until() {
+  local file=$1 test=$2
+  for _ in $(seq 50); do
+    grab "$file"
+    "$test" "$file" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+same_as() { cmp -s "$1" "$reference"; }
+differs_from() { ! cmp -s "$1" "$reference"; }
+shows_trails_first() { [ "$(raw "$1")" = "$(raw "$work/shots/entry08_first.png")" ]; }
+# A picture that stays the same for a whole second: the demo is paused.
+still_for_a_second() {
+  sleep 1
+  grab "$work/still.ppm"
+  cmp -s "$1" "$work/still.ppm"
+}
 
 "$qor" --window --aspect 16:10 --scale 1 --filter nearest --no-overlay --start 30 \
   >"$work/run.log" 2>&1 &
 demo=$!
 "$x_window" wait "$title" 60 || fail "no window"
-sleep 3 # the loading pause, the tape, and the start at 30 s
+# The loading pause and the tape; then the demo starts at 30 s and moves.
+grab "$work/loading.ppm"
+reference=$work/loading.ppm
+grab_until "$work/moving.ppm" differs_from || fail "the demo does not start"
 
-# 1. Pause and resume.
+# 1. Pause and resume. A machine under load may take a moment to act on a
+# key, so each check waits for its picture instead of a fixed time.
 "$x_window" key "$title" space || fail "cannot type Space"
-sleep 0.5
-grab "$work/paused1.ppm"
-sleep 1
-grab "$work/paused2.ppm"
-cmp -s "$work/paused1.ppm" "$work/paused2.ppm" || fail "the picture moves while paused"
+grab_until "$work/paused.ppm" still_for_a_second || fail "the picture moves while paused"
 "$x_window" key "$title" space
-sleep 1
-grab "$work/resumed.ppm"
-cmp -s "$work/paused2.ppm" "$work/resumed.ppm" && fail "the picture does not move after Space again"
+reference=$work/paused.ppm
+grab_until "$work/resumed.ppm" differs_from || fail "the picture does not move after Space again"
 echo "xvfb_player: Space pauses and resumes"
 
 # 2. A seek and frame steps while paused land on the recorded pictures.
 "$x_window" key "$title" space
 "$x_window" key "$title" Next || fail "cannot type Page Down"
-sleep 0.5
-grab "$work/chapter.ppm"
-[ "$(raw "$work/chapter.ppm")" = "$(raw "$work/shots/entry08_first.png")" ] ||
+grab_until "$work/chapter.ppm" shows_trails_first ||
   fail "Page Down does not show the trails' first picture"
+grab_until "$work/chapter.ppm" still_for_a_second || fail "the picture moves while paused"
 "$x_window" key "$title" period
-sleep 0.5
-grab "$work/next.ppm"
-cmp -s "$work/chapter.ppm" "$work/next.ppm" && fail "'.' does not step on"
+reference=$work/chapter.ppm
+grab_until "$work/next.ppm" differs_from || fail "'.' does not step on"
+grab_until "$work/next.ppm" still_for_a_second || fail "the picture moves after '.' while paused"
 "$x_window" key "$title" comma
-sleep 0.5
-grab "$work/back.ppm"
-cmp -s "$work/chapter.ppm" "$work/back.ppm" || fail "',' does not step back to the same picture"
+grab_until "$work/back.ppm" same_as || fail "',' does not step back to the same picture"
 echo "xvfb_player: Page Down and the frame steps show the recorded pictures"
 
 # 3. Escape.

@@ -84,6 +84,13 @@ read -r nkeys npackets step bad <<< "$keys"
 timebase=$(probe v:0 stream=time_base | sed -n 's/^time_base=1\///p')
 [ "$bad" -eq 0 ] && [ $((step * 2)) -eq "$timebase" ] && [ "$nkeys" -eq $(((npackets + 29) / 30)) ] \
   || fail "keyframes are not every 0.5 s: $nkeys keyframes in $npackets frames, step $step of 1/$timebase s, $bad off"
+# Its chapters, if it has them, start at 0 and are the description's.
+titles=$(ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of default=nw=1 "$video")
+first=$(sed -n 's/^start_time=//p' <<< "$titles" | head -1)
+[ -z "$first" ] || [ "$first" = "0.000000" ] || fail "the first chapter starts at $first s, not 0"
+while IFS= read -r title; do
+  grep -qF -- " $title" "$dist/qor-$version-video.txt" || fail "chapter '$title' is not in the description"
+done < <(sed -n 's/^TAG:title=//p' <<< "$titles")
 tags=$(ffprobe -v error -show_entries format_tags -of default=nw=1 "$video")
 for line in "TAG:title=qor" "TAG:artist=The qor developers" "TAG:date=[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]" \
             "TAG:comment=qor $version (commit $commit).*" "TAG:encoder=Lavf.*"; do

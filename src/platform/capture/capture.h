@@ -26,9 +26,9 @@ namespace qor {
 
 enum class Container { Unknown, Mp4, Matroska, WebM, Png };
 
-// The picture on screen at this frame of the 60 fps video (3 s into entry 5,
+// The picture on screen at this frame of the 60 fps video (27.5 s in,
 // the title over the sunset) is the video's cover, in COVER_SIZE.
-constexpr int64_t COVER_FRAME = 1500;
+constexpr int64_t COVER_FRAME = 1650;
 constexpr Size COVER_SIZE = {640, 480};
 
 // By the file's extension, case-insensitive: .mp4 (H.264 + AAC), .mkv

@@ -86,7 +86,7 @@ const OptionGroup capture_options = {
     "  --crf N             with --capture: the encoder's constant rate factor, 1 to 51\n"
     "                      (default 18; lower is better and larger)\n"
     "  --at FRAME          with --capture FILE.png: the video frame it shows, counted\n"
-    "                      from 0 at --fps (default: frame 1500 at 60 fps, 25 s in)\n"
+    "                      from 0 at --fps (default: frame 1650 at 60 fps, 27.5 s in)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
     "  --quiet             with --capture: no progress on standard error\n",
     check_capture_options,

@@ -1,8 +1,9 @@
 // The ffmpeg command of a capture: container and codecs by the file's
 // extension, the picture scaled by ffmpeg's own filters in the shapes the
 // player shows (platform/common/picture_layout), converted to yuv420p with
-// the BT.709 matrix and tagged so, and the soundtrack placed where the demo
-// started it.
+// the BT.709 matrix and tagged so, the soundtrack placed where the demo
+// started it, and the tags, chapters and cover picture from the files the
+// capture wrote beside the video.
 #include "platform/capture/capture.h"
 
 #include <algorithm>
@@ -143,30 +144,15 @@ std::vector<std::string> encoder_command(const CaptureSettings& s, const Capture
     // so it decodes without the one before it.
     const std::string gop = std::to_string(std::max(1, (s.video_fps + 1) / 2));
     const std::string crf = std::to_string(s.crf);
-    if (webm)
+    if (webm) {
         a.insert(a.end(), {"-c:v:0", "libvpx-vp9", "-crf", crf, "-b:v", "0", "-row-mt", "1",
                            "-deadline", "good", "-cpu-used", "4", "-g", gop, "-keyint_min", gop});
-    else
-        a.insert(a.end(), {"-c:v:0",
-                           "libx264",
-                           "-preset",
-                           "veryfast",
-                           "-crf",
-                           crf,
-                           "-profile:v:0",
-                           "high",
-                           "-g",
-                           gop,
-                           "-keyint_min",
-                           gop,
-                           "-sc_threshold",
-                           "0",
-                           "-bf",
-                           "2",
-                           "-flags:v:0",
-                           "+cgop",
-                           "-threads:v:0",
-                           std::to_string(X264_THREADS)});
+    } else {
+        a.insert(a.end(), {"-c:v:0", "libx264", "-preset", "veryfast", "-crf", crf});
+        a.insert(a.end(), {"-profile:v:0", "high", "-g", gop, "-keyint_min", gop, "-sc_threshold",
+                           "0", "-bf", "2", "-flags:v:0", "+cgop"});
+        a.insert(a.end(), {"-threads:v:0", std::to_string(X264_THREADS)});
+    }
     a.insert(a.end(), {"-r", fps, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                        "bt709", "-color_range", "tv"});
     if (cover) a.insert(a.end(), {"-c:v:1", "png", "-disposition:v:1", "attached_pic"});
