@@ -1,15 +1,15 @@
 # Writes the page's own files into OUT beside what the build made (qor.js,
-# qor.wasm, qor.data.gz): index.html, page.js, manifest.webmanifest,
+# qor.wasm, qor.data.gz): index.html, page.js, viewer.js, manifest.webmanifest,
 # README.txt and qor-icon.png as they are, and sw.js with @CACHE_NAME@ replaced by
 # "qor-VERSION-DIGEST" (DIGEST: 16 hex digits of the SHA-256 over every file
 # the worker keeps) and @FILE_LIST@ by their names, a JSON list.
 #   -DSOURCE=src/platform/web -DOUT=... -DICON=.../qor-icon.png -DVERSION=1.0.0
-foreach(name index.html page.js manifest.webmanifest README.txt)
+foreach(name index.html page.js viewer.js manifest.webmanifest README.txt)
   configure_file(${SOURCE}/${name} ${OUT}/${name} COPYONLY)
 endforeach()
 configure_file(${ICON} ${OUT}/qor-icon.png COPYONLY)
 
-set(kept index.html page.js qor.js qor.wasm qor.data.gz manifest.webmanifest qor-icon.png)
+set(kept index.html page.js viewer.js qor.js qor.wasm qor.data.gz manifest.webmanifest qor-icon.png)
 set(digests "")
 set(files "")
 foreach(name ${kept})

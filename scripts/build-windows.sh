@@ -66,6 +66,11 @@ It plays full screen on the desktop: the picture scaled to the screen, 4:3,
 with black bars where the screen is wider. Alt+Enter switches between full
 screen and a window; Escape or Alt+F4 ends the demo early.
 
+Space pauses, Left and Right go 5 s back or on, Page Up and Page Down to the
+previous or next chapter, Home and End to the start or the last chapter,
+0 to 9 to 0 % to 90 %, ',' and '.' a frame back or on while paused; H or F1
+lists the keys over the picture.
+
 The music plays through Windows' own MP3 decoder. On a PC without a sound
 device (or with it disabled) the demo plays silently.
 

@@ -30,7 +30,8 @@ strings -el "$exe" | grep -qx "$version" ||
   { echo "test-windows: qor.exe has no version resource $version" >&2; exit 1; }
 x86_64-w64-mingw32-objdump -p "$exe" | grep -q 'Entry: ID: 0x000003' ||
   { echo "test-windows: qor.exe has no icon" >&2; exit 1; }
-cp build-windows/test_win32.exe build-windows/fake_ffmpeg.exe "$place/$name/"
+cp build-windows/test_win32.exe build-windows/fake_ffmpeg.exe tests/golden/frames_60fps.txt \
+  "$place/$name/"
 root=$PWD
 cd "$place/$name"
 bash "$root/tests/win32/wine_tests.sh" qor.exe test_win32.exe fake_ffmpeg.exe \

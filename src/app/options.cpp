@@ -47,7 +47,7 @@ const char* const USAGE_HEAD =
     "  --start WHEN        start at WHEN: seconds (63.5), M:SS.mmm, or a chapter's\n"
     "                      number or name as --chapters lists them ('parade' is the\n"
     "                      first whose name begins so); also with --headless, whose\n"
-    "                      record then begins at that frame, --capture and --frames\n"
+    "                      record then begins at that frame, and when capturing\n"
     "  --loop              start again after the end, with the music, until Escape\n"
     "  --av-offset MS      show the pictures MS ms later (negative: earlier) than the\n"
     "                      sound, besides the sound device's own delay (-1000 to 1000)\n"

@@ -75,6 +75,8 @@ struct Player {
     bool music_on = false; // the host plays it now
 
     std::deque<Key> keys;
+    int64_t asked_seek_ms = -1; // player_seek_ms's latest time; -1: none
+    int32_t asked_pause = -1;   // player_set_paused's: 1 pause, 0 resume; -1: none
     bool help = false;
     int64_t overlay_until_us = -1; // the overlay shows until then; -1: hidden
 };
@@ -317,6 +319,19 @@ void apply(const Key& k) {
     show_overlay();
 }
 
+// What player_seek_ms and player_set_paused asked for, the pause first.
+void apply_asked() {
+    const int32_t pause = player.asked_pause;
+    const int64_t ms = player.asked_seek_ms;
+    player.asked_pause = -1;
+    player.asked_seek_ms = -1;
+    if (pause >= 0 && (pause == 1) != player.paused) apply({PlayerKey::PauseResume, 0});
+    if (ms < 0) return;
+    seek(tape_units(player.tape, ms), player.paused);
+    player.overlay_until_us = now_us() + OVERLAY_US;
+    show_overlay();
+}
+
 // At the first frame boundary: the tape, then the start point.
 void make_tape() {
     player.taped = true;
@@ -337,6 +352,10 @@ bool play_take_message(WindowMessage* message) {
             const Key k = player.keys.front();
             player.keys.pop_front();
             if (player.taped) apply(k);
+            continue;
+        }
+        if (player.taped && (player.asked_pause >= 0 || player.asked_seek_ms >= 0)) {
+            apply_asked();
             continue;
         }
         if (player.overlay_until_us >= 0 && now_us() >= player.overlay_until_us) {
@@ -384,6 +403,31 @@ void play_read_clock(ClockReading* now) {
 
 void player_key(PlayerKey key, int32_t digit) {
     player.keys.push_back({key, digit});
+}
+
+void player_seek_ms(int64_t ms) {
+    player.asked_seek_ms = std::max<int64_t>(0, ms);
+}
+
+void player_set_paused(bool paused) {
+    player.asked_pause = paused ? 1 : 0;
+}
+
+PlayerPosition player_position() {
+    PlayerPosition p;
+    if (!player.taped) return p;
+    const int64_t now = demo_now();
+    p.ready = true;
+    p.ms = tape_ms(player.tape, now);
+    p.length_ms = tape_ms(player.tape, player.tape.end_units);
+    p.picture = player.shown_index;
+    p.chapter = chapter_at(now);
+    p.paused = player.paused;
+    return p;
+}
+
+const std::vector<Chapter>& player_chapters() {
+    return player.chapters;
 }
 
 std::string player_overlay_text() {

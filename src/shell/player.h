@@ -18,8 +18,11 @@
 
 #include "shell/platform.h"
 
+#include "timeline/timeline.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qor {
 
@@ -74,5 +77,26 @@ const Platform* player_open(const PlayerHost& host, const PlayerOptions& options
 
 // What the overlay says at the player's present time (for tests).
 std::string player_overlay_text();
+
+// For a platform's own controls (a seek bar, the system's media keys, a
+// hidden page): queued as the keys are, and heard between frames.
+// A seek to `ms` after the loading picture (clamped to the demo), keeping
+// the pause; of several queued, the latest counts.
+void player_seek_ms(int64_t ms);
+// Pauses or resumes; nothing when the player is so already.
+void player_set_paused(bool paused);
+
+// Where the player stands, in ms after the loading picture.
+struct PlayerPosition {
+    bool ready = false;    // the tape is made; the rest is valid only then
+    int64_t ms = 0;        // the demo's time now
+    int64_t length_ms = 0; // the last picture's time
+    int64_t picture = -1;  // the picture on the screen (0: the loading picture)
+    int32_t chapter = 0;   // the chapter `ms` is in, an index of player_chapters()
+    bool paused = false;
+};
+PlayerPosition player_position();
+// The demo's chapters, once the tape is made (empty before).
+const std::vector<Chapter>& player_chapters();
 
 } // namespace qor

@@ -4,13 +4,14 @@
 // Environment: QOR_WEB_DIR, the built page (build-web/); QOR_FRAME_HASHES, the
 // headless run's frames at 60 fps as "SEQ ENTRY HASH" lines (qor --headless
 // --frame-hashes), SEQ from 1 for the loading picture. The page numbers its
-// presentations from 0. QOR_HEADLESS, the host's qor: its headless run is
-// timed beside the page's (reported, not judged).
+// pictures from 0. QOR_HEADLESS, the host's qor beside its data: its headless
+// run is timed beside the page's (reported, not judged), and gives the first
+// picture of a --start.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert');
-const {execSync} = require('node:child_process');
+const {execFileSync, execSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -97,6 +98,34 @@ async function open(browser, server, query, viewport = {width: 640, height: 480}
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html${query}`);
   return {page, errors};
 }
+
+// The picture number the headless run starts its record with for --start `when`.
+function startPicture(when) {
+  const file = path.join(os.tmpdir(), `qor-start-${process.pid}.txt`);
+  execFileSync(process.env.QOR_HEADLESS, ['--headless', '--start', when, '--frame-hashes', file],
+               {cwd: path.dirname(process.env.QOR_HEADLESS), stdio: 'ignore'});
+  const seq = Number(fs.readFileSync(file, 'utf8').split(' ')[0]);
+  fs.rmSync(file);
+  return seq - 1;
+}
+
+// The first picture the page showed after the loading picture.
+const firstAfterLoading = (hashes) => hashes.findIndex((h, i) => i > 0 && h);
+const playerReady = (page) =>
+    page.waitForFunction(() => qorPage.now && qorPage.now.picture > 0, {polling: 50,
+                                                                        timeout: 30000});
+// Every picture the page showed is the headless run's of the same number.
+async function checkShown(page, what) {
+  const hashes = await page.evaluate(() => qorPage.frameHashes);
+  const wrong = [...hashes.keys()].filter((i) => hashes[i] && hashes[i] !== referenceHashes[i]);
+  assert.deepStrictEqual(wrong, [], `${what}: pictures unlike the headless run's`);
+}
+// The page believes it is hidden, or shown again, as a tab in the background is.
+const setHidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible',
+                                                      configurable: true});
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
 
 const waitForState = (page, wanted, timeout = 30000) =>
     page.waitForFunction((s) => qorPage.state === s, {timeout, polling: 50}, wanted);
@@ -185,6 +214,117 @@ test('the web page', async (t) => {
     for (const i of shown) assert.strictEqual(hashes[i], referenceHashes[i], `frame ${i}`);
     assert.deepStrictEqual(errors, []);
     await page.close();
+  });
+
+  await t.test('#t= starts on the headless run\'s picture of that time; Space holds it; the seek ' +
+                   'bar scrubs to exact pictures; a hidden page pauses and resumes in step',
+               async () => {
+    const {page, errors} = await open(browser, server, '?autoplay&frame-hashes#t=63.5');
+    await playerReady(page);
+    const first = firstAfterLoading(await page.evaluate(() => qorPage.frameHashes));
+    assert.strictEqual(first, startPicture('63.5'), 'the first picture after #t=63.5');
+
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => qorPage.now.paused, {polling: 20});
+    const held = await page.evaluate(() => [qorPage.shownCount, qorPage.now.picture]);
+    await sleep(1000);
+    assert.deepStrictEqual(await page.evaluate(() => [qorPage.shownCount, qorPage.now.picture]),
+                           held, 'pictures shown while paused');
+    assert.ok(await page.evaluate(() => qorPage.audio.paused), 'the music plays on paused');
+    assert.match(await page.$eval('#overlay', (e) => e.textContent), /paused/);
+
+    // The bar shows when the pointer moves; a drag from 20 % to 60 % of it.
+    await page.mouse.move(300, 200);
+    await page.mouse.move(320, 240);
+    await page.waitForFunction(() => document.body.classList.contains('active'), {polling: 20});
+    const box = await page.$eval('#track', (e) => {
+      const r = e.getBoundingClientRect();
+      return {x: r.x, y: r.y + r.height / 2, w: r.width};
+    });
+    assert.strictEqual(await page.$$eval('#marks .mark', (m) => m.length), 13, 'chapter marks');
+    await page.mouse.move(box.x + box.w * 0.2, box.y);
+    await page.mouse.down();
+    for (let k = 1; k <= 8; ++k) await page.mouse.move(box.x + box.w * (0.2 + 0.05 * k), box.y);
+    await page.mouse.up();
+    await page.waitForFunction(() => Math.abs(qorPage.now.ms / qorPage.now.lengthMs - 0.6) < 0.01,
+                               {polling: 20});
+    assert.ok(await page.evaluate(() => qorPage.now.paused), 'the drag ended the pause');
+
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => qorPage.now.chapter === qorPage.chapterList.length - 1,
+                               {polling: 20});
+    assert.strictEqual(await page.evaluate(() => navigator.mediaSession.metadata.artist),
+                       'finale', 'the chapter in the media session');
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => qorPage.now.ms === 0, {polling: 20});
+
+    // The moment into the address.
+    await page.keyboard.press('Digit5');
+    await page.waitForFunction(() => qorPage.now.chapter === 2, {polling: 20}); // the duet
+    await page.mouse.move(300, 200);
+    await page.click('#copy-link');
+    const [hash, ms] = await page.evaluate(() => [location.hash, qorPage.now.ms]);
+    assert.strictEqual(hash, '#t=' + (ms / 1000).toFixed(3).replace(/0+$/, '').replace(/\.$/, '.0'));
+
+    // Playing again, then hidden: paused where it was, and on from there.
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !qorPage.now.paused, {polling: 20});
+    await sleep(300);
+    await setHidden(page, true);
+    await page.waitForFunction(() => qorPage.now.paused, {polling: 20});
+    const hiddenAt = await page.evaluate(() => qorPage.now.ms);
+    assert.ok(await page.evaluate(() => qorPage.audio.paused), 'the music plays on hidden');
+    await sleep(500);
+    assert.strictEqual(await page.evaluate(() => qorPage.now.ms), hiddenAt);
+    await setHidden(page, false);
+    await page.waitForFunction(() => !qorPage.now.paused, {polling: 20});
+    await sleep(500);
+    const after = await page.evaluate(() => qorPage.now.ms);
+    assert.ok(after > hiddenAt + 300 && after < hiddenAt + 1000, `${hiddenAt} ms, then ${after}`);
+
+    await checkShown(page, 'after the seeks');
+    const latencies = await page.evaluate(() => qorPage.seekLatencies);
+    console.log(`seeks in the page: ${latencies.length}, first picture after ` +
+                `${Math.max(...latencies).toFixed(1)} ms at most, ` +
+                `${(latencies.reduce((a, b) => a + b, 0) / latencies.length).toFixed(1)} ms mean`);
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+
+  await t.test('#chapter= starts at the chapter\'s first picture', async () => {
+    const {page, errors} = await open(browser, server, '?autoplay&frame-hashes#chapter=parade');
+    await playerReady(page);
+    const hashes = await page.evaluate(() => qorPage.frameHashes);
+    assert.strictEqual(firstAfterLoading(hashes), startPicture('parade'));
+    await checkShown(page, '#chapter=parade');
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+
+  await t.test('reads the address\'s moment strictly: a whole number of seconds is a time, ' +
+                   'anything else starts at the beginning with a warning',
+               async () => {
+    const cases = [
+      ['#t=5', startPicture('5.0')],
+      ['#t=12;alert(1)', 1],
+      ['#chapter=%3Cimg%20src%3Dx%3E', 1],
+      ['#t=1e9', 1],
+    ];
+    for (const [hash, want] of cases) {
+      const warnings = [];
+      const {page, errors} = await open(
+          browser, server, '?autoplay&frame-hashes' + hash, undefined,
+          async (p) => p.on('console', (m) => { if (m.type() === 'warn') warnings.push(m.text()); }));
+      await playerReady(page);
+      const hashes = await page.evaluate(() => qorPage.frameHashes);
+      assert.strictEqual(firstAfterLoading(hashes), want, hash);
+      if (want === 1) assert.ok(warnings.some((w) => /not a moment of the demo/.test(w)), hash);
+      await checkShown(page, hash);
+      assert.deepStrictEqual(errors, [], hash);
+      await page.close();
+    }
   });
 
   await t.test('says what is wrong with a query parameter', async () => {

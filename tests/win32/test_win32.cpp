@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -448,6 +449,148 @@ TEST(Win32Music, AFileThatCannotPlayGivesAWarningAndSilence) {
         qor::win32_control_message_send(player, qor::PLAYER_STOP, nullptr);
         qor::win32_player_delete(player);
     }
+}
+
+TEST(Win32Music, ThePlayerMovesTheSoundtrackToItsTimePlayingOrHeld) {
+    constexpr int64_t UNITS = 60000; // demo clock units a second
+    qor::MusicPlayer player = nullptr;
+    qor::win32_player_new(&player, nullptr);
+    qor::win32_control_message_send(player, qor::PLAYER_OPEN_FILE, qor::SOUNDTRACK_PATH);
+    testing::internal::CaptureStderr();
+    qor::win32_music_at(player, 10 * UNITS, UNITS, true);
+    EXPECT_EQ(qor::win32_music_mode(player), "playing");
+    const int64_t playing_at = qor::win32_music_position_ms(player);
+    EXPECT_GE(playing_at, 10000);
+    EXPECT_LT(playing_at, 10500);
+    // Held: silent, and where it is stays.
+    qor::win32_music_at(player, 20 * UNITS + 600, UNITS, false);
+    EXPECT_NE(qor::win32_music_mode(player), "playing");
+    const int64_t held_at = qor::win32_music_position_ms(player);
+    Sleep(200);
+    EXPECT_EQ(qor::win32_music_position_ms(player), held_at);
+    // Played again from the time given, backwards too.
+    qor::win32_music_at(player, 5 * UNITS + 30, UNITS, true);
+    EXPECT_EQ(qor::win32_music_mode(player), "playing");
+    const int64_t again_at = qor::win32_music_position_ms(player);
+    EXPECT_GE(again_at, 5001);
+    EXPECT_LT(again_at, 5500);
+    // Before the music and past its end: silence, without a warning.
+    qor::win32_music_at(player, -1, UNITS, true);
+    EXPECT_EQ(qor::win32_music_mode(player), "stopped");
+    qor::win32_music_at(player, 3600 * UNITS, UNITS, true);
+    EXPECT_EQ(qor::win32_music_mode(player), "stopped");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    qor::win32_player_delete(player);
+}
+
+// --- The viewer's keys on the player
+
+// The picture of the first frame of the demo's last chapter, as the
+// headless run records it (frames_60fps.txt beside the test: "SEQ ENTRY
+// HASH" lines).
+std::string last_chapter_first_hash() {
+    const auto chapter = [](int32_t e) {
+        const std::string name = qor::timeline_names[e];
+        return name.substr(0, name.find(" / "));
+    };
+    const std::string last = chapter(qor::TIMELINE_LENGTH - 1);
+    std::ifstream lines("frames_60fps.txt");
+    int64_t seq = 0;
+    int32_t entry = 0;
+    std::string hash;
+    while (lines >> seq >> entry >> hash)
+        if (entry >= 0 && chapter(entry) == last) return hash;
+    return "";
+}
+
+// The player on the Win32 platform in a 320x200 window that shows the
+// picture 1:1; keys posted to the window as Windows posts them once the
+// demo runs, and a timer that reads the window back twice, 1 s and 2 s
+// later, then posts Escape.
+struct KeyScript {
+    const qor::Platform* base = nullptr;
+    qor::Platform table{};
+    std::vector<WPARAM> keys;
+    int32_t presented = 0;
+    std::vector<std::vector<uint32_t>> captures;
+};
+KeyScript script;
+
+HWND demo_window() {
+    return static_cast<HWND>(qor::win32_display_state().window);
+}
+
+void post_key(WPARAM key) {
+    PostMessageA(demo_window(), WM_KEYDOWN, key, 1);
+    PostMessageA(demo_window(), WM_KEYUP, key, LPARAM(0xC0000001u));
+}
+
+void CALLBACK capture_window(HWND, UINT, UINT_PTR timer, DWORD) {
+    script.captures.push_back(read_window(demo_window(), {320, 200}));
+    if (script.captures.size() < 2) return;
+    KillTimer(nullptr, timer);
+    post_key(VK_ESCAPE);
+}
+
+void present_then_type(qor::DeviceContext surface, int32_t dst_width, int32_t dst_height,
+                       int32_t src_width, int32_t src_height, const uint32_t* pixels,
+                       const qor::BitmapInfo* info) {
+    script.base->stretch_to_surface(surface, dst_width, dst_height, src_width, src_height, pixels,
+                                    info);
+    // The loading picture, then the demo's first frames.
+    if (++script.presented != 10) return;
+    for (WPARAM key : script.keys) post_key(key);
+    SetTimer(nullptr, 0, 1000, capture_window);
+}
+
+// Runs the demo with the player through the keys; the exit status.
+int32_t play_with_keys(const std::vector<WPARAM>& keys, bool overlay) {
+    qor::reset_program_state();
+    script = KeyScript{};
+    script.keys = keys;
+    PlayerSettings settings = settings_of(false, 1, Aspect::Square16x10, ScaleFilter::Nearest);
+    settings.fps = 60;
+    qor::win32_platform_open(settings);
+    qor::PlayerHost host = qor::win32_player_host();
+    script.base = host.screen;
+    script.table = *host.screen;
+    script.table.stretch_to_surface = present_then_type;
+    host.screen = &script.table;
+    qor::PlayerOptions options;
+    options.overlay = overlay;
+    qor::player_open(host, options);
+    const int32_t status = qor::run_program(GetModuleHandleA(nullptr), SHOW_NORMAL);
+    qor::win32_platform_close();
+    qor::platform = &qor::headless_platform;
+    return status;
+}
+
+TEST(Win32Keys, SpaceHoldsThePictureEndShowsTheLastChaptersFirstFrameEscapeEnds) {
+    const std::string expected = last_chapter_first_hash();
+    ASSERT_EQ(expected.size(), 16u) << "no frames_60fps.txt beside the test";
+    EXPECT_EQ(play_with_keys({VK_SPACE, VK_END}, false), 0);
+    ASSERT_EQ(script.captures.size(), 2u);
+    const std::vector<uint32_t> plain = script.captures[0];
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(qor::frame_hash(plain.data())));
+    EXPECT_EQ(hash, expected);
+    EXPECT_EQ(script.captures[1], plain) << "the picture moved while paused";
+
+    // With the overlay: the same picture under a text box in its top-left
+    // corner ("paused"), drawn only on the screen.
+    EXPECT_EQ(play_with_keys({VK_SPACE, VK_END}, true), 0);
+    ASSERT_EQ(script.captures.size(), 2u);
+    int64_t changed = 0, outside = 0;
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 320; ++x) {
+            const size_t i = size_t(y * 320 + x);
+            if (script.captures[0][i] == plain[i]) continue;
+            ++changed;
+            if (x >= 160 || y >= 100) ++outside;
+        }
+    EXPECT_GT(changed, 100);
+    EXPECT_EQ(outside, 0);
 }
 
 // --- The whole program, ended through the system

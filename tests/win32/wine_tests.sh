@@ -19,7 +19,10 @@
 #     the whole demo to its end and exits 0;
 #  6. full screen (six modes refused: the desktop-size window), closed
 #     through the X server as a window manager closes it: exit 0;
-#  7. full screen, ended by Escape: exit 0.
+#  7. full screen, ended by Escape: exit 0;
+#  8. the viewer's keys typed into the window: Space holds the picture (two
+#     screenshots 1 s apart are the same, where they differ unpaused) and
+#     Escape ends the demo with exit status 0.
 # Wine's prefix and home live in WORK (the Windows build folder), never in
 # the user's; ALSA's null device stands in for a sound card, so MCI plays.
 # Usage: wine_tests.sh QOR_EXE TEST_EXE FAKE_FFMPEG_EXE X_WINDOW GOLDEN WORK
@@ -172,4 +175,18 @@ demo=$!
 sleep 3
 "$x_window" key "$title" Escape || fail "cannot type Escape"
 expect_exit_0 "$demo" 30
+
+# 8. Four seconds in, the demo is past its loading picture and moving.
+wine "$qor" --window --no-overlay >"$logs/keys.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 60 || fail "no window for the keys"
+sleep 4
+"$x_window" key "$title" space || fail "cannot type Space"
+sleep 0.5
+"$x_window" screen "$title" "$logs/paused-1.ppm" >/dev/null || fail "no screenshot"
+sleep 1
+"$x_window" screen "$title" "$logs/paused-2.ppm" >/dev/null || fail "no screenshot"
+cmp -s "$logs/paused-1.ppm" "$logs/paused-2.ppm" || fail "the picture moved while paused"
+"$x_window" key "$title" Escape || fail "cannot type Escape"
+expect_exit_0 "$demo" 10
 echo "wine_tests: passed"

@@ -5,7 +5,13 @@
 // R, G, B, 255 in the module's memory) into the canvas; turns keys, clicks
 // and taps into the demo's start, its end and full screen; plays the
 // soundtrack with an <audio> element; registers the service worker (sw.js)
-// that keeps the page for playing offline.
+// that keeps the page for playing offline. The viewer's keys, and the
+// controls of viewer.js (seek bar, the moment in the address, a hidden tab,
+// media keys), are queued as controls that the player takes between frames;
+// it tells where it stands through position() and chapters().
+//
+// The address's fragment starts the demo at a moment: #t=63.5 (seconds) or
+// #chapter=parade (a chapter's name, or its beginning, or its number).
 //
 // Query parameters: the flags autoplay (start without a click) and
 // frame-hashes (the FNV-1a 64 hash of every presented frame as read back
@@ -24,7 +30,7 @@ const qorPage = (() => {
 
   // A flag is on when named bare or as 1, yes, true, on; off as 0, no,
   // false, off; undefined for any other value.
-  const FLAGS = ['autoplay', 'frame-hashes', 'help', 'version'];
+  const FLAGS = ['autoplay', 'frame-hashes', 'help', 'version', 'loop', 'no-overlay'];
   function flag(name) {
     if (!query.has(name)) return false;
     const value = query.get(name).toLowerCase();
@@ -56,7 +62,8 @@ const qorPage = (() => {
     state: 'loading', // loading, waiting (for the click), playing, ended, failed
     started: flag('autoplay') === true,
     touch,
-    presentations: 0,
+    presentations: 0,   // the last picture's number + 1
+    shownCount: 0,      // pictures put on the canvas
     frameHashes: flag('frame-hashes') === true ? [] : null,
     errors: [], // lines the program wrote to its error output
     audio,
@@ -70,7 +77,15 @@ const qorPage = (() => {
     // start and at the end; bytes of the downloads as they came.
     times: {prompt: 0, start: 0, end: 0},
     downloaded: 0,
+    controls: [],       // [kind, value] for the player: 1 key, 2 seek (ms), 3 pause
+    now: null,          // where the player stands: {ms, lengthMs, picture, chapter, paused}
+    chapterList: [],    // [{ms, name}], once the player has them
+    seekLatencies: [],  // ms from a seek asked for to its first picture shown
+    seekAskedAt: 0,
+    seekTakenAt: 0,
   };
+  const viewer = qorViewer(page);
+  page.mediaActions = viewer.mediaActions;
 
   function show(id, visible) {
     $(id).hidden = !visible;
@@ -126,10 +141,16 @@ const qorPage = (() => {
     screenContext.drawImage(frame, 0, 0, screen.width, screen.height);
   }
 
+  // `presentation` is the picture's number (0: the loading picture).
   page.present = (heap, pointer, presentation) => {
     imageAt(heap, pointer);
     drawFrame();
+    if (page.seekTakenAt) {
+      page.seekLatencies.push(performance.now() - page.seekTakenAt);
+      page.seekTakenAt = 0;
+    }
     page.presentations = presentation + 1;
+    ++page.shownCount;
     if (page.frameHashes) {
       const shown = screenContext.getImageData(0, 0, screen.width, screen.height);
       page.frameHashes[presentation] = frameHash(shown.data, screen.width);
@@ -185,6 +206,38 @@ const qorPage = (() => {
 
   page.takeEvent = () => page.events.shift() || 0;
 
+  // Controls for the player; a seek or a key is timed until its picture.
+  const CONTROL_KEY = 1;
+  page.control = (kind, value) => {
+    if (page.state !== 'playing') return;
+    page.controls.push([kind, value]);
+    if (kind !== 3 && !page.seekAskedAt) page.seekAskedAt = performance.now();
+  };
+  page.takeControl = () => {
+    const control = page.controls.shift();
+    if (!control) return [0, 0];
+    if (control[0] !== 3 && page.seekAskedAt) {
+      page.seekTakenAt = page.seekAskedAt;
+      page.seekAskedAt = 0;
+    }
+    return control;
+  };
+  page.position = (ms, lengthMs, picture, chapter, paused) => {
+    page.now = {ms, lengthMs, picture, chapter, paused};
+    viewer.position(page.now);
+  };
+  page.chapters = (lines) => {
+    page.chapterList = lines.trim().split('\n').map((line) => {
+      const space = line.indexOf(' ');
+      return {ms: Number(line.slice(0, space)), name: line.slice(space + 1)};
+    });
+    viewer.chapters(page.chapterList);
+  };
+  page.overlay = (text) => {
+    $('overlay').textContent = text.replace(/\n$/, '');
+    show('overlay', text !== '');
+  };
+
   page.close = () => {
     if (page.state === 'playing') page.events.push(EVENT_CLOSE);
   };
@@ -225,6 +278,23 @@ const qorPage = (() => {
     audio.currentTime = (performance.now() - page.musicStartedAt) / 1000;
     audio.play().catch(() => showSoundOff(true));
   }
+
+  // The player's music: the soundtrack at `seconds`, playing or held there;
+  // negative: silence.
+  page.musicAt = (seconds, playing) => {
+    showSoundOff(false);
+    if (seconds < 0) {
+      audio.pause();
+      return;
+    }
+    audio.currentTime = seconds;
+    if (!playing) {
+      audio.pause();
+      return;
+    }
+    page.musicStartedAt = performance.now() - seconds * 1000;
+    audio.play().catch(() => showSoundOff(true));
+  };
 
   page.musicStop = () => {
     showSoundOff(false);
@@ -306,7 +376,33 @@ const qorPage = (() => {
     }, touch ? 3000 : 2000);
   }
 
+  // The viewer's keys (shell/player.h's PlayerKey numbers).
+  const KEYS = {
+    ' ': 0, 'ArrowLeft': 1, 'ArrowRight': 2, 'PageUp': 3, 'PageDown': 4, 'Home': 5, 'End': 6,
+    ',': 8, '.': 9, 'h': 10, 'H': 10, 'F1': 10,
+  };
+  const PERCENT = 7;
+  function viewerKey(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey || page.state !== 'playing') return false;
+    // A held key repeats only for the frame steps.
+    if (event.repeat && event.key !== ',' && event.key !== '.') return event.key in KEYS;
+    if (event.key in KEYS) {
+      page.control(CONTROL_KEY, KEYS[event.key]);
+      return true;
+    }
+    if (/^[0-9]$/.test(event.key)) {
+      page.control(CONTROL_KEY, PERCENT + 256 * Number(event.key));
+      return true;
+    }
+    return false;
+  }
+
   window.addEventListener('keydown', (event) => {
+    if (viewerKey(event)) {
+      event.preventDefault();
+      resumeBlockedMusic();
+      return;
+    }
     const fullscreenKey = (event.key === 'f' || event.key === 'F') && !event.ctrlKey &&
                           !event.metaKey && !event.altKey;
     if (fullscreenKey || (event.key === 'Enter' && event.altKey)) {
@@ -420,6 +516,8 @@ const qorPage = (() => {
       words.push('--' + key);
       if (value !== '') words.push(value);
     }
+    const moment = viewer.momentOf(location.hash);
+    if (moment !== null && !query.has('start')) words.push('--start', moment);
     window.Module = {
       arguments: words,
       wasmBinary: wasm,

@@ -8,6 +8,7 @@
 // unknown parameters. How the run ended goes back to the page, which shows
 // the end card, or the error that stopped it.
 #include "app/driver.h"
+#include "app/player_options.h"
 #include "platform/web/web_platform.h"
 #include "qor.h"
 
@@ -29,7 +30,15 @@ const char* const WEB_HELP =
     "\n"
     "Click, tap or press a key to start; the demo lasts about two minutes and\n"
     "ends by itself. F or Alt+Enter switches to full screen and back, Escape\n"
-    "ends the demo.\n"
+    "ends the demo. Space pauses, Left and Right go 5 s back or on, Page Up and\n"
+    "Page Down to the previous or next chapter, Home and End to the start or\n"
+    "the last chapter, 0 to 9 to 0 % to 90 %, ',' and '.' a frame back or on\n"
+    "while paused, H or F1 lists the keys. The bar at the foot, shown while\n"
+    "the pointer moves or after a tap, scrubs; its button writes the moment\n"
+    "into the address.\n"
+    "\n"
+    "The address's fragment starts at a moment: index.html#t=63.5 (seconds)\n"
+    "or index.html#chapter=parade (a chapter's name or its beginning).\n"
     "\n"
     "Address parameters, for example index.html?fps=30&aspect=16:10:\n"
     "  fps=N             frames per second (default 60), held to the clock so\n"
@@ -40,6 +49,9 @@ const char* const WEB_HELP =
     "  filter=nearest|sharp|linear\n"
     "                    scaling filter (default: nearest where the scale is\n"
     "                    whole, otherwise sharp)\n"
+    "  start=WHEN        start at WHEN, as the fragment's t= or chapter=\n"
+    "  loop              start again after the end, with the music\n"
+    "  no-overlay        no time, chapter or pause shown over the picture\n"
     "  autoplay          start without waiting for a click; the browser may\n"
     "                    hold the sound back until a tap or a key\n"
     "  virtual-fps=N     the headless run's virtual clock at N frames per\n"
@@ -48,12 +60,12 @@ const char* const WEB_HELP =
     "  help              this text\n"
     "  version           the version\n"
     "\n"
-    "A flag (autoplay, frame-hashes, help, version) is on when named or\n"
-    "=1, =yes, =true, =on, and off with =0, =no, =false, =off.\n";
+    "A flag (autoplay, loop, no-overlay, frame-hashes, help, version) is on\n"
+    "when named or =1, =yes, =true, =on, and off with =0, =no, =false, =off.\n";
 
 // The options a page honours: these take a value, the flags none.
-const char* const PAGE_VALUES[] = {"--fps", "--aspect", "--filter", "--virtual-fps"};
-const char* const PAGE_FLAGS[] = {"--help", "--version"};
+const char* const PAGE_VALUES[] = {"--fps", "--aspect", "--filter", "--virtual-fps", "--start"};
+const char* const PAGE_FLAGS[] = {"--help", "--version", "--loop", "--no-overlay"};
 
 bool one_of(const std::string& word, const auto& names) {
     return std::find(std::begin(names), std::end(names), word) != std::end(names);
@@ -124,6 +136,10 @@ int play(const qor::Options& o) {
     qor::WebSettings settings;
     web_settings(o.group_words, o, &settings);
     qor::platform = qor::web_platform_open(settings);
+    // The virtual clock shows every frame of the headless run, one after
+    // another, without the player.
+    if (settings.virtual_fps == 0)
+        qor::player_open(qor::web_player_host(), qor::player_options_of(o));
     return qor::run_program(nullptr, qor::SHOW_NORMAL);
 }
 

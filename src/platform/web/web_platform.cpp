@@ -4,7 +4,7 @@
 // the frame pacer on performance.now() (or on a wall clock of its own that
 // only moves as the pacer says, for the virtual clock), waiting for the next
 // animation frame, the pacer's time, or just a turn of the browser's loop.
-#include "platform/web/web_platform.h"
+#include "platform/web/web_internal.h"
 
 #include "core/data_file.h"
 #include "core/types.h"
@@ -77,6 +77,8 @@ struct WebState {
     Size output{};               // page size in device pixels the layout was planned for
     std::vector<uint32_t> rgba = std::vector<uint32_t>(SCREEN_WORDS); // words 0xFFBBGGRR
     int32_t player_object = 0; // the player handle points here
+    bool loading_shown = false;
+    int64_t start_wait_us = 0; // how long the loading picture waited for the click
 };
 
 WebState web;
@@ -192,7 +194,7 @@ void hide_cursor() {
     qor_page_hide_cursor();
 }
 
-bool take_message(WindowMessage* message) {
+bool take_message_of_page(WindowMessage* message) {
     if (!web.queue.empty()) {
         *message = web.queue.front();
         web.queue.pop_front();
@@ -212,6 +214,17 @@ void post_quit(int32_t exit_code) {
     web.queue.push_back({nullptr, MSG_QUIT, uintptr_t(exit_code), 0});
 }
 
+// The picture into the page as bytes R, G, B, 255.
+void put_picture(const uint32_t* pixels, int32_t number) {
+    for (int32_t i = 0; i < SCREEN_WORDS; ++i) {
+        const uint32_t p = pixels[i];
+        web.rgba[size_t(i)] =
+            0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    }
+    update_layout();
+    qor_page_present(reinterpret_cast<const uint8_t*>(web.rgba.data()), number);
+}
+
 // The shell presents whole 320x200 buffers, rows top to bottom, 0x00RRGGBB;
 // the page lays the picture out itself, so the destination size is unused.
 void stretch_to_surface(DeviceContext, int32_t, int32_t, int32_t src_width, int32_t src_height,
@@ -221,13 +234,7 @@ void stretch_to_surface(DeviceContext, int32_t, int32_t, int32_t src_width, int3
     if (!pixels || src_width != screen_width || src_height != screen_height ||
         !bitmap_is_screen_words(info, src_width, src_height))
         return;
-    for (int32_t i = 0; i < SCREEN_WORDS; ++i) {
-        const uint32_t p = pixels[i];
-        web.rgba[size_t(i)] =
-            0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-    }
-    update_layout();
-    qor_page_present(reinterpret_cast<const uint8_t*>(web.rgba.data()), presentation);
+    put_picture(pixels, presentation);
     if (presentation == 0) wait_for_start();
 }
 
@@ -280,7 +287,7 @@ const Platform web_platform = {
     .change_display_mode = change_display_mode,
     .create_window = create_window,
     .hide_cursor = hide_cursor,
-    .take_message = take_message,
+    .take_message = take_message_of_page,
     .dispatch_message = dispatch_message,
     .post_quit = post_quit,
     .stretch_to_surface = stretch_to_surface,
@@ -291,7 +298,44 @@ const Platform web_platform = {
     .player_delete = player_delete,
 };
 
+int64_t real_now_us() {
+    return int64_t(emscripten_get_now() * 1000.0);
+}
+
 } // namespace
+
+const Platform* web_screen() {
+    return &web_platform;
+}
+
+bool web_take_message(WindowMessage* message) {
+    return take_message_of_page(message);
+}
+
+void web_show_picture(const uint32_t* pixels, int64_t picture) {
+    put_picture(pixels, int32_t(picture));
+    if (!web.loading_shown) {
+        web.loading_shown = true;
+        const int64_t since = real_now_us();
+        wait_for_start();
+        web.start_wait_us += real_now_us() - since;
+        return;
+    }
+    // A turn of the browser's loop at every picture, for the page to draw
+    // it and hear its events; with fps 0, the picture waits for the display.
+    if (web.settings.player.fps <= 0)
+        qor_page_next_animation_frame();
+    else
+        qor_page_yield();
+}
+
+int64_t web_now_us() {
+    return real_now_us() - web.start_wait_us;
+}
+
+void web_wait_until_us(int64_t us) {
+    wait_us(us - web_now_us());
+}
 
 const Platform* web_platform_open(const WebSettings& settings) {
     web = WebState{};

@@ -10,6 +10,7 @@
 
 #include "platform/common/player_settings.h"
 #include "shell/platform.h"
+#include "shell/player.h"
 
 #include <cstdint>
 
@@ -29,5 +30,10 @@ struct WebSettings {
 };
 
 const Platform* web_platform_open(const WebSettings& settings);
+
+// The player on the demo's clock in the page (shell/player.h), on the
+// real clock: the page's keys, seek bar, address, hidden tab and media keys
+// reach it (web_viewer.cpp). After web_platform_open.
+PlayerHost web_player_host();
 
 } // namespace qor

@@ -10,6 +10,7 @@
 #include <mmsystem.h>
 
 #include <cstdint>
+#include <string>
 
 namespace qor {
 
@@ -35,9 +36,23 @@ void win32_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t 
                               int32_t src_width, int32_t src_height, const uint32_t* pixels,
                               const BitmapInfo* info);
 
+// The presentation the player times itself (shell/player.h): the picture
+// goes to the window at once.
+void win32_show_picture(DeviceContext surface, int32_t dst_width, int32_t dst_height,
+                        int32_t src_width, int32_t src_height, const uint32_t* pixels,
+                        const BitmapInfo* info);
+// The text over the picture from now on (lines ending in '\n'; empty: none).
+void win32_show_overlay(const std::string& text);
+// A WM_KEYDOWN for the viewer (win32_keys.cpp): true when it was one of its
+// keys, which then needs no default handling.
+bool win32_viewer_key(HWND window, WPARAM key, LPARAM flags);
+
 void win32_player_new(MusicPlayer* player, void* instance);
 void win32_control_message_send(MusicPlayer player, int32_t message, const char* argument);
 void win32_player_delete(MusicPlayer player);
+// The soundtrack position / units_per_second s into it, playing or held
+// there; a negative position, or one past its end: silence.
+void win32_music_at(MusicPlayer player, int64_t position, int64_t units_per_second, bool playing);
 
 // The performance counter in microseconds, and a wait of that many on the
 // high-resolution waitable timer (a plain one at 1 ms resolution where

@@ -3,6 +3,7 @@
 // platform, headless on the virtual clock with --headless, or into a video
 // through ffmpeg.exe with --capture.
 #include "app/driver.h"
+#include "app/player_options.h"
 #include "os/file_path.h"
 #include "os/win32/command_line.h"
 #include "platform/capture/capture.h"
@@ -36,11 +37,6 @@ std::string refuse(const qor::Options& o) {
     if (std::find(words.begin(), words.end(), "--frames") != words.end())
         return "--frames: PNG pictures are not built into qor.exe; make a video with --capture, "
                "or use the Linux qor for pictures";
-    // The player on the demo's clock is not yet on this platform's window.
-    const bool playing = !o.headless && words.empty() && !o.list_chapters;
-    if (playing && (o.start.set() || o.loop || o.av_offset_ms || o.demo_fps != qor::DEMO_FPS))
-        return "--start, --loop, --av-offset and --demo-fps play on the Linux qor; qor.exe "
-               "takes --start with --headless and --capture";
     return "";
 }
 
@@ -52,7 +48,8 @@ int capture(const qor::Options& o) {
 }
 
 int play(const qor::Options& o) {
-    qor::platform = qor::win32_platform_open(o.player);
+    qor::win32_platform_open(o.player);
+    qor::player_open(qor::win32_player_host(), qor::player_options_of(o));
     const int32_t status = qor::run_program(the_instance, the_show_state);
     qor::win32_platform_close();
     return status;

@@ -1,13 +1,16 @@
 // The soundtrack through the Media Control Interface: the mpegvideo device
 // plays MP3 with the decoders Windows itself has. Message 7 opens the file
 // under an alias of its own, 3 plays it from the start, 5 stops it, and
-// player_delete closes it. No device or an unplayable file: a warning on
-// stderr and silence; the frames go on.
+// player_delete closes it. The player on the demo's clock (shell/player.h)
+// moves it instead with win32_music_at: MCI's seek and play from, in
+// milliseconds, the finest time format the mpegvideo device has. No device or an unplayable file: a
+// warning on stderr and silence; the frames go on.
 #include "platform/win32/win32_internal.h"
 
 #include "core/data_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace qor {
@@ -15,7 +18,8 @@ namespace qor {
 namespace {
 
 struct Player {
-    std::string alias; // empty: no file open
+    std::string alias;     // empty: no file open
+    int64_t length_ms = 0; // the file's length; 0: MCI did not say
 };
 
 int32_t players_made = 0; // gives each player its own alias
@@ -71,8 +75,12 @@ void win32_control_message_send(MusicPlayer handle, int32_t message, const char*
         }
         const std::string alias = "qor_music_" + std::to_string(++players_made);
         const std::string what = "cannot open " + path;
-        if (mci("open \"" + path + "\" type mpegvideo alias " + alias, what.c_str()))
-            player->alias = alias;
+        if (!mci("open \"" + path + "\" type mpegvideo alias " + alias, what.c_str())) break;
+        player->alias = alias;
+        std::string length;
+        mci("set " + alias + " time format milliseconds", nullptr);
+        if (mci("status " + alias + " length", nullptr, &length))
+            player->length_ms = std::strtoll(length.c_str(), nullptr, 10);
         break;
     }
     case PLAYER_PLAY:
@@ -85,6 +93,34 @@ void win32_control_message_send(MusicPlayer handle, int32_t message, const char*
     default:
         break;
     }
+}
+
+void win32_music_at(MusicPlayer handle, int64_t position, int64_t units_per_second, bool playing) {
+    Player* player = player_of(handle);
+    if (!player || player->alias.empty() || units_per_second <= 0) return;
+    // To the nearest millisecond.
+    const int64_t ms =
+        position < 0 ? -1 : (position * 1000 + units_per_second / 2) / units_per_second;
+    if (ms < 0 || (player->length_ms > 0 && ms >= player->length_ms)) {
+        mci("stop " + player->alias, nullptr);
+        return;
+    }
+    const std::string at = std::to_string(ms);
+    if (playing)
+        mci("play " + player->alias + " from " + at, "cannot play the music");
+    else if (mci("pause " + player->alias, nullptr))
+        // Held there; Wine's device knows no seek, and the next play names
+        // its place anyway.
+        mci("seek " + player->alias + " to " + at, nullptr);
+}
+
+int64_t win32_music_position_ms(MusicPlayer handle) {
+    Player* player = player_of(handle);
+    std::string position;
+    if (!player || player->alias.empty() ||
+        !mci("status " + player->alias + " position", nullptr, &position))
+        return -1;
+    return std::strtoll(position.c_str(), nullptr, 10);
 }
 
 void win32_player_delete(MusicPlayer handle) {

@@ -55,7 +55,29 @@ const Platform win32_platform = {
     .player_delete = win32_player_delete,
 };
 
+// The player's screen: the same table, with pictures shown when the player
+// hands them over (it keeps the time itself).
+const Platform win32_player_screen = [] {
+    Platform table = win32_platform;
+    table.stretch_to_surface = win32_show_picture;
+    return table;
+}();
+
+void wait_until_microseconds(int64_t due) {
+    wait_microseconds(due - clock_microseconds());
+}
+
 } // namespace
+
+PlayerHost win32_player_host() {
+    PlayerHost host;
+    host.screen = &win32_player_screen;
+    host.now_us = clock_microseconds;
+    host.wait_until_us = wait_until_microseconds;
+    host.music_at = win32_music_at;
+    host.show_overlay = win32_show_overlay;
+    return host;
+}
 
 int64_t clock_microseconds() {
     if (timing.frequency <= 0) {

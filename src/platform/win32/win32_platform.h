@@ -14,6 +14,7 @@
 
 #include "platform/common/player_settings.h"
 #include "shell/platform.h"
+#include "shell/player.h"
 
 #include <string>
 
@@ -39,5 +40,13 @@ void win32_toggle_fullscreen(); // what Alt+Enter does
 // The player's MCI mode ("playing", "stopped", ...); empty when the player
 // holds no open file.
 std::string win32_music_mode(MusicPlayer player);
+// Its position in ms; -1 when it holds no open file.
+int64_t win32_music_position_ms(MusicPlayer player);
+
+// What the player on the demo's clock (shell/player.h) runs on: this
+// platform's window and messages, its steady clock and waits, the music
+// moved with MCI and the overlay drawn over the scaled picture. Valid after
+// win32_platform_open.
+PlayerHost win32_player_host();
 
 } // namespace qor

@@ -5,14 +5,19 @@
 // an expose, a resize or Alt+Enter. The picture is placed by
 // plan_presentation and scaled by the CPU (picture_scale: nearest, linear
 // or sharp, as every player without a GPU shows it); GDI copies the box 1:1
-// with StretchDIBits and paints black around it.
+// with StretchDIBits and paints black around it. The player's overlay (its
+// text over the picture: time, chapter, paused, the key list) is drawn on a
+// copy of the scaled box in a memory bitmap, never into the presented
+// buffer, and that copy goes to the window instead.
 #include "platform/win32/win32_internal.h"
 
 #include "platform/common/picture_layout.h"
 #include "platform/common/picture_scale.h"
 #include "shell/shell.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace qor {
@@ -22,6 +27,18 @@ namespace {
 constexpr int32_t MODE_ATTEMPTS = int32_t(std::size(display_attempt));
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD FULLSCREEN_STYLE = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+// The scaled box with the overlay drawn over it: a 32-bit top-down DIB
+// section of box.w x box.h words 0x00RRGGBB, selected into a memory DC.
+struct OverlayLayer {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old_bitmap = nullptr;
+    uint32_t* bits = nullptr;
+    Size size{0, 0};
+    HFONT font = nullptr;
+    int32_t font_height = 0; // pixels
+};
 
 struct Video {
     PlayerSettings settings;
@@ -41,6 +58,8 @@ struct Video {
     PictureScaler scaler;
     std::vector<uint32_t> box; // the scaled picture, box.w x box.h words
     MSG last_message{};
+    std::string overlay; // lines ending in '\n'; empty: none
+    OverlayLayer layer;
 };
 
 Video video;
@@ -102,6 +121,71 @@ void fill_black(HDC dc, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (w > 0 && h > 0) PatBlt(dc, x, y, w, h, BLACKNESS);
 }
 
+void release_layer() {
+    OverlayLayer& l = video.layer;
+    if (l.dc) {
+        SelectObject(l.dc, l.old_bitmap);
+        DeleteDC(l.dc);
+    }
+    if (l.bitmap) DeleteObject(l.bitmap);
+    if (l.font) DeleteObject(l.font);
+    l = OverlayLayer{};
+}
+
+// The layer for a box of `size`; false when GDI cannot make it (the
+// picture is then shown without the overlay).
+bool prepare_layer(Size size) {
+    OverlayLayer& l = video.layer;
+    if (l.bits && l.size == size) return true;
+    release_layer();
+    const BITMAPINFOHEADER header = header_of(size);
+    void* bits = nullptr;
+    l.dc = CreateCompatibleDC(video.dc);
+    l.bitmap = CreateDIBSection(video.dc, reinterpret_cast<const BITMAPINFO*>(&header),
+                                DIB_RGB_COLORS, &bits, nullptr, 0);
+    // Lines of about a 24th of the picture's height, never below 12 pixels.
+    l.font_height = std::max(12, size.h / 24);
+    l.font = CreateFontA(-l.font_height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                         FIXED_PITCH | FF_MODERN, nullptr);
+    if (!l.dc || !l.bitmap || !bits || !l.font) {
+        release_layer();
+        return false;
+    }
+    l.old_bitmap = SelectObject(l.dc, l.bitmap);
+    l.bits = static_cast<uint32_t*>(bits);
+    l.size = size;
+    return true;
+}
+
+// The overlay's text in the box's top-left corner, white on the picture
+// darkened to half around it.
+void draw_overlay() {
+    OverlayLayer& l = video.layer;
+    std::string text = video.overlay;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const HGDIOBJ old_font = SelectObject(l.dc, l.font);
+    const int32_t margin = l.font_height / 2;
+    RECT r = {2 * margin, 2 * margin, l.size.w - 2 * margin, l.size.h - 2 * margin};
+    const UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX | DT_NOCLIP;
+    DrawTextA(l.dc, text.c_str(), int(text.size()), &r, format | DT_CALCRECT);
+    GdiFlush();
+    const int32_t x0 = std::max<int32_t>(0, r.left - margin);
+    const int32_t y0 = std::max<int32_t>(0, r.top - margin);
+    const int32_t x1 = std::min<int32_t>(l.size.w, r.right + margin);
+    const int32_t y1 = std::min<int32_t>(l.size.h, r.bottom + margin);
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            uint32_t& p = l.bits[size_t(y) * size_t(l.size.w) + size_t(x)];
+            p = (p >> 1) & 0x007F7F7Fu;
+        }
+    SetBkMode(l.dc, TRANSPARENT);
+    SetTextColor(l.dc, RGB(255, 255, 255));
+    DrawTextA(l.dc, text.c_str(), int(text.size()), &r, format);
+    SelectObject(l.dc, old_font);
+    GdiFlush();
+}
+
 void render_picture() {
     if (!video.window || video.destroyed || !video.dc) return;
     RECT client;
@@ -121,6 +205,13 @@ void render_picture() {
     fill_black(video.dc, b.x + b.w, b.y, output.w - b.x - b.w, b.h);
 
     scaler_prepare(&video.scaler, plan, video.source_size);
+    if (!video.overlay.empty() && prepare_layer({b.w, b.h})) {
+        scale_to_box(&video.scaler, video.source.data(), video.layer.bits, b.w);
+        draw_overlay();
+        BitBlt(video.dc, b.x, b.y, b.w, b.h, video.layer.dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        return;
+    }
     video.box.resize(size_t(b.w) * size_t(b.h));
     scale_to_box(&video.scaler, video.source.data(), video.box.data(), b.w);
     const BITMAPINFOHEADER header = header_of({b.w, b.h});
@@ -150,6 +241,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (viewer_key(window, wparam, lparam & ALT_DOWN, lparam & REPEATED)) return 0;
+        // The player's controls (win32_keys.cpp).
+        if (message == WM_KEYDOWN && win32_viewer_key(window, wparam, lparam)) return 0;
         break;
     case WM_SYSCHAR:
         if (wparam == VK_RETURN) return 0; // no beep for Alt+Enter
@@ -216,6 +309,7 @@ void video_close() {
     if (video.window && !video.destroyed) DestroyWindow(video.window);
     if (video.mode_changed) ChangeDisplaySettingsA(nullptr, 0);
     if (video.cursor_hidden) ShowCursor(TRUE);
+    release_layer();
     video = Video{};
 }
 
@@ -347,15 +441,27 @@ void win32_stretch_to_surface(DeviceContext surface, int32_t dst_width, int32_t 
     // Every frame counts on the clock; behind it, only the latest frame that
     // is due is shown.
     const int64_t due = frame_due_microseconds();
-    if (due < 0 || !surface || surface != reinterpret_cast<DeviceContext>(video.dc) ||
-        video.destroyed || !pixels || !bitmap_is_screen_words(info, src_width, src_height))
+    if (due < 0) return;
+    wait_microseconds(due - clock_microseconds());
+    win32_show_picture(surface, dst_width, dst_height, src_width, src_height, pixels, info);
+}
+
+void win32_show_picture(DeviceContext surface, int32_t dst_width, int32_t dst_height,
+                        int32_t src_width, int32_t src_height, const uint32_t* pixels,
+                        const BitmapInfo* info) {
+    if (!surface || surface != reinterpret_cast<DeviceContext>(video.dc) || video.destroyed ||
+        !pixels || !bitmap_is_screen_words(info, src_width, src_height))
         return;
     const size_t words = size_t(src_width) * size_t(src_height);
     video.source.assign(pixels, pixels + words);
     video.source_size = {src_width, src_height};
     video.dst = {dst_width, dst_height};
+    render_picture();
+}
 
-    wait_microseconds(due - clock_microseconds());
+void win32_show_overlay(const std::string& text) {
+    if (text == video.overlay) return;
+    video.overlay = text;
     render_picture();
 }
 

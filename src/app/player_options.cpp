@@ -1,0 +1,17 @@
+#include "app/player_options.h"
+
+namespace qor {
+
+PlayerOptions player_options_of(const Options& o) {
+    PlayerOptions play;
+    play.fps = o.fps;
+    play.demo_fps = o.demo_fps;
+    play.start_ms = o.start.ms;
+    play.start_chapter = o.start.chapter;
+    play.loop = o.loop;
+    play.overlay = o.player.overlay;
+    play.av_offset_ms = o.av_offset_ms;
+    return play;
+}
+
+} // namespace qor
