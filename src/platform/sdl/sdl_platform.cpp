@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include "app/driver.h"
+#include "app/player_options.h"
 #include "os/interrupt.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_events.h"
@@ -122,15 +123,7 @@ int sdl_play(const Options& options) {
                      "qor: warning: the demo runs at %d frames a second, not the %d its music was "
                      "made for; its parts counted in frames leave the music\n",
                      options.demo_fps, DEMO_FPS);
-    PlayerOptions play;
-    play.fps = options.fps;
-    play.demo_fps = options.demo_fps;
-    play.start_ms = options.start.ms;
-    play.start_chapter = options.start.chapter;
-    play.loop = options.loop;
-    play.overlay = options.player.overlay;
-    play.av_offset_ms = options.av_offset_ms;
-    player_open(sdl_player_host(), play);
+    player_open(sdl_player_host(), player_options_of(options));
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     sdl_platform_close();
     return status;
