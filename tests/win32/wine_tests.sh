@@ -13,7 +13,7 @@
 #  4. --capture with a stand-in ffmpeg.exe found on PATH leaves exactly the
 #     video, the stand-in having counted whole frames; one that quits early or
 #     fails at the end, and no ffmpeg at all, each give exit 1, the reason,
-#     and an empty folder; --frames is refused (exit 2);
+#     and an empty folder; --frames and --capture FILE.png are refused (exit 2);
 #  5. --window --fps 0 shows the picture (a screenshot of the X server is not
 #     black and has colours), opens the soundtrack without a warning, plays
 #     the whole demo to its end and exits 0;
@@ -145,6 +145,7 @@ capture fails 1 "could not finish the video (exit status 1):" "" FAKE_FFMPEG=fai
 capture none 1 "cannot run ffmpeg: not found on PATH; get ffmpeg for Windows" "" -- \
   --capture "$clip" --until 1
 capture frames 2 "--frames: PNG pictures are not built into qor.exe" "" -- --frames "vidéos dir"
+capture still 2 "PNG pictures are not built into qor.exe" "" -- --capture "vidéos dir\\shot.png" --at 60
 
 # 5. The loading picture shows for two seconds right after the window maps.
 wine "$qor" --window --fps 0 >"$logs/window.log" 2>&1 &

@@ -37,6 +37,12 @@ std::string refuse(const qor::Options& o) {
     if (std::find(words.begin(), words.end(), "--frames") != words.end())
         return "--frames: PNG pictures are not built into qor.exe; make a video with --capture, "
                "or use the Linux qor for pictures";
+    const auto capture = std::find(words.begin(), words.end(), "--capture");
+    if (capture != words.end() && capture + 1 != words.end() &&
+        qor::file_path(*(capture + 1)).extension() == ".png")
+        return "--capture " + *(capture + 1) +
+               ": PNG pictures are not built into qor.exe; make a video, or use the Linux qor "
+               "for pictures";
     return "";
 }
 
@@ -71,7 +77,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_s
     host.show_text = show_text;
     host.group = &qor::capture_options;
     host.refuse = refuse;
-    host.not_offered = {"--snapshots", "--frames"};
+    host.not_offered = {"--snapshots", "--frames", "--at"};
     host.run_group = capture;
     host.headless = qor::run_headless;
     host.play = play;
