@@ -13,7 +13,7 @@ packages=(
   fonts-league-spartan fonts-bebas-neue fonts-comic-neue fonts-dejavu-core
   libsdl2-dev libsdl2-mixer-dev
   libmp3lame-dev libflac-dev ffmpeg
-  xvfb xauth x11-utils libx11-dev
+  xvfb xauth x11-utils libx11-dev pulseaudio pulseaudio-utils
   clang libclang-rt-dev
 )
 

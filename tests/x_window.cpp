@@ -17,6 +17,11 @@
 //                                 window's place on the screen
 //   x_window key TITLE KEYSYM     gives the window the keyboard focus and
 //                                 types the key (press and release), e.g. Escape
+//   x_window watch TITLE SECONDS  grabs the window as fast as the server
+//                                 answers for that long and prints "NS SUM" per
+//                                 grab: the middle of the grab on the steady
+//                                 clock (CLOCK_MONOTONIC) and the sum of its
+//                                 pixels' red, green and blue
 //
 // Exit status 0 on success, 1 when the window is not found or the grab fails.
 #include <X11/Xatom.h>
@@ -187,13 +192,41 @@ int type_key(Display* display, Window window, const char* name) {
     return 0;
 }
 
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int watch(Display* display, Window window, double seconds) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    const int64_t end = now_ns() + int64_t(seconds * 1e9);
+    while (now_ns() < end) {
+        const int64_t before = now_ns();
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        const int64_t after = now_ns();
+        if (!image) return 1;
+        unsigned long long sum = 0;
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                sum += (p & 0xff) + ((p >> 8) & 0xff) + ((p >> 16) & 0xff);
+            }
+        XDestroyImage(image);
+        std::printf("%lld %llu\n", static_cast<long long>((before + after) / 2), sum);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (argc < 3 || (command != "close" && command != "place" && argc < 4)) {
-        std::fprintf(stderr,
-                     "usage: x_window wait|shot|screen|close|place|key TITLE [SECONDS|FILE|KEY]\n");
+        std::fprintf(stderr, "usage: x_window wait|shot|screen|close|place|key|watch TITLE "
+                             "[SECONDS|FILE|KEY]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -217,6 +250,8 @@ int main(int argc, char** argv) {
             status = place(display, window);
         else if (command == "key")
             status = type_key(display, window, argv[3]);
+        else if (command == "watch")
+            status = watch(display, window, std::atof(argv[3]));
     }
     XCloseDisplay(display);
     return status;

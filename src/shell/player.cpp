@@ -220,6 +220,14 @@ void play_present(DeviceContext surface, int32_t dst_width, int32_t dst_height, 
     show_when_due();
 }
 
+// How much later than the demo's clock the pictures are shown, in us: the
+// sound's output delay and the viewer's --av-offset.
+int64_t picture_delay_us() {
+    const PlayerHost& host = player.host;
+    return (host.output_latency_us ? host.output_latency_us() : 0) +
+           int64_t(player.options.av_offset_ms) * 1000;
+}
+
 void play_sleep(uint32_t milliseconds) {
     // The picture before the sleep stays longer than a frame: it is shown.
     if (!player.picture_shown && player.options.fps > 0) {
@@ -231,7 +239,12 @@ void play_sleep(uint32_t milliseconds) {
 
 void play_message(MusicPlayer handle, int32_t message, const char* argument) {
     if (message == PLAYER_PLAY) {
-        if (player.music_start < 0) player.music_start = demo_clock.units();
+        if (player.music_start < 0) {
+            player.music_start = demo_clock.units();
+            // The sound's output is open by now (it was not at player_open):
+            // the pictures from here on wait for its delay.
+            player.picture_delay_us = picture_delay_us();
+        }
         return; // started at its moment on the wall clock
     }
     if (message == PLAYER_STOP) player.music_stopped = true;
@@ -447,8 +460,7 @@ const Platform* player_open(const PlayerHost& host, const PlayerOptions& options
     player.options = options;
     player.ups = 1000 * int64_t(std::max(1, options.demo_fps));
     if (!player.options.overlay) player.host.show_overlay = nullptr;
-    player.picture_delay_us = (host.output_latency_us ? host.output_latency_us() : 0) +
-                              int64_t(options.av_offset_ms) * 1000;
+    player.picture_delay_us = picture_delay_us();
     demo_clock = {};
     demo_clock.fps = std::max(1, options.demo_fps);
     player.table = *host.screen;

@@ -6,6 +6,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -53,21 +55,58 @@ void quiet_alsa() {
     if (set) set(quiet_alsa_error);
 }
 
-// Fades out what plays and waits for the fade, so that a stop right before
-// closing the device is heard as a fade too.
+// The stop's fade, applied to every sample of the mix (an effect on the
+// whole output, before a post-mix callback sees it): SDL_mixer's own
+// fade sets the volume once per device buffer (46 ms), which over 150 ms is
+// one 7 dB step and then a cut to silence. Here the gain falls by 60 dB
+// evenly in dB over STOP_FADE_MS, then stays 0. fade_left counts the sample
+// frames still to fade; -1: no fade.
+std::atomic<int> fade_left{-1};
+int fade_frames = 1;
+int fade_channels = 2;
+
+void fade_effect(int, void* stream, int length, void*) {
+    int left = fade_left.load();
+    if (left < 0) return;
+    Sint16* samples = static_cast<Sint16*>(stream);
+    const int frames = length / int(sizeof(Sint16)) / fade_channels;
+    for (int i = 0; i < frames; ++i) {
+        const float gain =
+            left > 0 ? std::pow(10.0f, -3.0f * float(fade_frames - left) / float(fade_frames)) : 0;
+        for (int c = 0; c < fade_channels; ++c) {
+            Sint16& sample = samples[i * fade_channels + c];
+            sample = Sint16(float(sample) * gain);
+        }
+        if (left > 0) --left;
+    }
+    fade_left.store(left);
+}
+
+// Fades out what plays and waits until the fade has been heard, so that a
+// stop right before closing the device is heard as a fade too.
 void fade_out() {
     if (!Mix_PlayingMusic()) return;
     if (Mix_PausedMusic()) {
         Mix_HaltMusic(); // silent already
         return;
     }
-    Mix_FadeOutMusic(STOP_FADE_MS);
-    for (int waited = 0; Mix_PlayingMusic() && waited < 4 * STOP_FADE_MS; waited += 5) SDL_Delay(5);
-    Mix_HaltMusic();
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16SYS) {
+        Mix_HaltMusic();
+        return;
+    }
+    fade_channels = channels;
+    fade_frames = std::max(1, frequency * STOP_FADE_MS / 1000);
+    fade_left.store(fade_frames);
+    for (int waited = 0; fade_left.load() > 0 && waited < 4 * STOP_FADE_MS; waited += 5)
+        SDL_Delay(5);
     // The fade's last samples are still in the device's buffer and the
     // server's: they are heard before anything closes the device, within a
     // bound.
-    SDL_Delay(Uint32(std::min<int64_t>(DRAIN_LIMIT_MS, sdl_music_latency_us() / 1000 + 40)));
+    const int buffer_ms = OUTPUT_BUFFER_FRAMES * 1000 / frequency;
+    SDL_Delay(Uint32(std::min(DRAIN_LIMIT_MS, buffer_ms + 40)));
+    Mix_HaltMusic();
 }
 
 } // namespace
@@ -89,13 +128,19 @@ void sdl_player_new(MusicPlayer* handle, void*) {
     }
     player->audio_open = true;
     device_open = true;
+    Mix_RegisterEffect(MIX_CHANNEL_POST, fade_effect, nullptr, nullptr);
 }
 
 int64_t sdl_music_latency_us() {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     if (!device_open || !Mix_QuerySpec(&frequency, &format, &channels) || frequency <= 0) return 0;
-    return int64_t(OUTPUT_BUFFER_FRAMES) * 1000000 / frequency;
+    // A start or a re-cue is mixed at the device's next callback, on average
+    // half a buffer later, and the server asks for a whole buffer only when
+    // it has played the last: what is mixed is heard at once, give or take
+    // the sink's few ms. On a PulseAudio null sink the pictures came 27 ms
+    // after the sound with the whole buffer allowed for, 3 ms with half.
+    return int64_t(OUTPUT_BUFFER_FRAMES) / 2 * 1000000 / frequency;
 }
 
 void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* argument) {
@@ -121,6 +166,7 @@ void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* a
         break;
     }
     case PLAYER_PLAY:
+        fade_left.store(-1);
         if (player->music) Mix_PlayMusic(player->music, 1); // once, no loop
         break;
     case PLAYER_STOP:
@@ -134,6 +180,7 @@ void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* a
 void sdl_music_at(MusicPlayer handle, int64_t position, int64_t units_per_second, bool playing) {
     Player* player = player_of(handle);
     if (!player || !player->audio_open || !player->music) return;
+    fade_left.store(-1);
     if (position < 0) {
         Mix_HaltMusic();
         return;
@@ -158,6 +205,7 @@ void sdl_player_delete(MusicPlayer handle) {
     if (player->audio_open) {
         fade_out();
         device_open = false;
+        Mix_UnregisterEffect(MIX_CHANNEL_POST, fade_effect);
         Mix_FreeMusic(player->music);
         Mix_CloseAudio();
         Mix_Quit();

@@ -1,0 +1,211 @@
+// av_sync: measures how far the real player's pictures are from its sound,
+// from a recording of the sound server's output and samples of the screen
+// taken on the same steady clock (CLOCK_MONOTONIC).
+//
+//   av_sync stamp OUT.raw OUT.stamps
+//       copies the recording (s16le stereo) from stdin to OUT.raw and writes
+//       "NS BYTES" per read: when the bytes so far had arrived
+//   av_sync offsets REC.raw REC.stamps MUSIC.raw SCREEN.log SEQ ...
+//       the offset at each strobe flash (presentations SEQ of the 60 fps
+//       record, loading picture 1): the picture's appearance on the screen
+//       (SCREEN.log: "NS VALUE" per grab, from x_window watch) against the
+//       music's accent in the recording, less the same distance in the demo
+//       and the file (MUSIC.raw: the soundtrack decoded as the recording is);
+//       prints "offset SEQ MS" per flash and "mean MS spread MS"
+//   av_sync fade REC.raw
+//       the RMS envelope of the recording in 10 ms windows; prints the
+//       largest drop from one window to the next down to 50 dB below the
+//       loudest, in dB, and exits 1 when it exceeds 10 dB (a step rather
+//       than a fade; the music itself drops up to 7 dB) or the end is not
+//       silent
+// All raw audio is 44100 Hz, 2 channels, signed 16 bits.
+#include "demo_timing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr double RATE = 44100.0;
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<float> mono_of(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> out;
+    int16_t frame[2];
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
+        out.push_back(0.5f * (float(frame[0]) + float(frame[1])));
+    return out;
+}
+
+int stamp(const char* raw_path, const char* stamps_path) {
+    std::FILE* raw = std::fopen(raw_path, "wb");
+    std::FILE* stamps = std::fopen(stamps_path, "w");
+    if (!raw || !stamps) return 1;
+    std::vector<char> buffer(4096);
+    int64_t total = 0;
+    for (;;) {
+        // read(), not fread(): each read returns what has come, so that its
+        // time is the time those samples arrived.
+        const ssize_t got = ::read(0, buffer.data(), buffer.size());
+        if (got <= 0) break;
+        const size_t n = size_t(got);
+        const int64_t at = now_ns();
+        std::fwrite(buffer.data(), 1, n, raw);
+        total += int64_t(n);
+        std::fprintf(stamps, "%lld %lld\n", static_cast<long long>(at),
+                     static_cast<long long>(total));
+        std::fflush(stamps);
+    }
+    std::fclose(raw);
+    std::fclose(stamps);
+    return 0;
+}
+
+// When the recording's first sample was made, in ns: a read can only come
+// after its samples, so the earliest "arrival - duration so far" is the
+// tightest bound.
+double recording_start_ns(const char* stamps_path) {
+    std::ifstream in(stamps_path);
+    long long at = 0, bytes = 0;
+    double start = 1e300;
+    while (in >> at >> bytes) start = std::min(start, double(at) - double(bytes / 4) / RATE * 1e9);
+    return start;
+}
+
+// RMS in 2 ms windows at every 1 ms.
+std::vector<double> envelope(const std::vector<float>& samples) {
+    std::vector<double> e;
+    for (size_t i = 0; i + 88 <= samples.size(); i += 44) {
+        double s = 0;
+        for (size_t j = i; j < i + 88; ++j) s += double(samples[j]) * samples[j];
+        e.push_back(std::sqrt(s / 88));
+    }
+    return e;
+}
+
+// The first accent within 150 ms of `around_s`: the first 1 ms step where the
+// level is 2.5 times its mean over the 180 ms before; seconds, or -1.
+double accent_s(const std::vector<double>& e, double around_s) {
+    const long from = std::max(200L, long((around_s - 0.15) * 1000));
+    const long to = std::min(long(e.size()), long((around_s + 0.15) * 1000));
+    for (long j = from; j < to; ++j) {
+        double mean = 0;
+        for (long k = j - 200; k < j - 20; ++k) mean += e[size_t(k)];
+        mean /= 180;
+        if (e[size_t(j)] > 2.5 * mean && e[size_t(j)] > 1500) return double(j) / 1000;
+    }
+    return -1;
+}
+
+int offsets(char** argv, int count, char** seqs) {
+    const std::vector<double> recorded = envelope(mono_of(argv[0]));
+    const double start_ns = recording_start_ns(argv[1]);
+    const std::vector<double> music = envelope(mono_of(argv[2]));
+    std::vector<std::pair<long long, double>> screen;
+    {
+        std::ifstream in(argv[3]);
+        long long at = 0;
+        double value = 0;
+        while (in >> at >> value) screen.emplace_back(at, value);
+    }
+    if (recorded.empty() || music.empty() || screen.size() < 2 || start_ns > 1e299) {
+        std::fprintf(stderr, "av_sync: empty recording, music or screen log\n");
+        return 1;
+    }
+    // The picture before the flashes is the one shown most; each flash is a
+    // change away from it.
+    std::vector<double> values;
+    for (const auto& s : screen) values.push_back(s.second);
+    std::sort(values.begin(), values.end());
+    double base = values[0];
+    size_t best = 0;
+    for (size_t i = 0; i < values.size();) {
+        size_t j = i;
+        while (j < values.size() && values[j] == values[i]) ++j;
+        if (j - i > best) best = j - i, base = values[i];
+        i = j;
+    }
+    std::vector<double> flashes_ns;
+    for (size_t i = 1; i < screen.size(); ++i)
+        if (screen[i - 1].second == base && screen[i].second != base)
+            flashes_ns.push_back(0.5 * double(screen[i - 1].first + screen[i].first));
+
+    const qor_test::DemoTiming timing = qor_test::demo_timing(60, 2);
+    std::vector<double> found;
+    for (int k = 0; k < count; ++k) {
+        const long seq = std::atol(seqs[k]);
+        if (size_t(k) >= flashes_ns.size() || seq < 1 || size_t(seq) > timing.shown.size()) {
+            std::fprintf(stderr, "av_sync: no flash %d on the screen\n", k + 1);
+            return 1;
+        }
+        // The flash in the music's time, and the accent there in the file.
+        const double flash_s = double(timing.shown[size_t(seq - 1)] - timing.music_start) / 60000;
+        const double file_s = accent_s(music, flash_s);
+        const double heard_s = accent_s(recorded, (flashes_ns[size_t(k)] - start_ns) / 1e9);
+        if (file_s < 0 || heard_s < 0) {
+            std::fprintf(stderr, "av_sync: no accent near flash %ld (file %.3f, heard %.3f s)\n",
+                         seq, file_s, heard_s);
+            return 1;
+        }
+        const double offset_ms =
+            (flashes_ns[size_t(k)] - (start_ns + heard_s * 1e9)) / 1e6 - (flash_s - file_s) * 1000;
+        std::printf("offset %ld %.1f\n", seq, offset_ms);
+        found.push_back(offset_ms);
+    }
+    double mean = 0;
+    for (const double f : found) mean += f;
+    mean /= double(found.size());
+    const auto [lo, hi] = std::minmax_element(found.begin(), found.end());
+    std::printf("mean %.1f spread %.1f\n", mean, *hi - *lo);
+    return 0;
+}
+
+int fade(const char* path) {
+    const std::vector<float> samples = mono_of(path);
+    std::vector<double> db;
+    for (size_t i = 0; i + 441 <= samples.size(); i += 441) {
+        double s = 0;
+        for (size_t j = i; j < i + 441; ++j) s += double(samples[j]) * samples[j];
+        db.push_back(10 * std::log10(s / 441 / (32768.0 * 32768.0) + 1e-12));
+    }
+    if (db.empty()) return 1;
+    // Drops are counted down to 50 dB below the loudest window; below that
+    // the end may be cut.
+    const double loudest = *std::max_element(db.begin(), db.end());
+    double worst = 0;
+    size_t at = 0;
+    for (size_t i = 1; i < db.size(); ++i)
+        if (db[i - 1] > loudest - 50 && db[i - 1] - db[i] > worst)
+            worst = db[i - 1] - db[i], at = i;
+    const bool silent_end = db.back() < loudest - 50;
+    std::printf("largest drop %.1f dB at %.2f s of %.2f s, loudest %.1f dBFS, end %s\n", worst,
+                double(at) / 100, double(db.size()) / 100, loudest,
+                silent_end ? "silent" : "not silent");
+    return worst > 10 || !silent_end ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "stamp" && argc == 4) return stamp(argv[2], argv[3]);
+    if (command == "offsets" && argc >= 7) return offsets(argv + 2, argc - 6, argv + 6);
+    if (command == "fade" && argc == 3) return fade(argv[2]);
+    std::fprintf(stderr, "usage: av_sync stamp OUT.raw OUT.stamps | offsets REC.raw REC.stamps "
+                         "MUSIC.raw SCREEN.log SEQ ... | fade REC.raw\n");
+    return 2;
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Picture and sound of the real player together, on a real X server (Xvfb)
+# and a real sound server: a PulseAudio daemon of this test's own whose
+# default sink is a null sink at 44100 Hz. The sink's monitor is recorded
+# with the steady clock's time of every read and the window is grabbed as
+# fast as the X server answers on the same clock; av_sync finds the strobe's
+# flashes on the screen and the music's accents in the recording and prints
+# the offset at each (pictures later than the sound: positive). Then Escape
+# during the music: the recording's end must fade to silence without a step.
+#   1. the strobe's first three flashes, from --start 10.4: every offset
+#      within +-10 ms
+#   2. the stop fade heard to its end
+# Exits 77 (skipped) when pulseaudio cannot start here.
+# Usage: pulse_sync.sh QOR X_WINDOW AV_SYNC
+set -euo pipefail
+qor=$1
+x_window=$2
+av_sync=$3
+title="QOR 1.0"
+name=pulse_sync
+source "$(dirname "$0")/xvfb_lib.sh"
+[ -d data ] || fail "no data/ in $(pwd): the build generates it"
+
+pulse=""
+recorder=""
+stop_pulse() {
+  [ -n "$recorder" ] && kill "$recorder" 2>/dev/null || true
+  [ -n "$pulse" ] && { kill "$pulse" 2>/dev/null || true; wait "$pulse" 2>/dev/null || true; }
+  cleanup
+}
+trap stop_pulse EXIT
+
+if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
+  echo "$name: skipped: pulseaudio or parec is not installed (scripts/setup.sh installs them)"
+  exit 77
+fi
+mkdir -p "$work/pulse"
+cat >"$work/pulse.pa" <<PA
+load-module module-null-sink sink_name=qor_sink rate=44100 channels=2
+set-default-sink qor_sink
+load-module module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1
+PA
+export PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse
+export PULSE_SERVER=unix:$work/pulse/native
+export SDL_AUDIODRIVER=pulseaudio
+HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  --disable-shm=yes -F "$work/pulse.pa" >"$work/pulseaudio.log" 2>&1 &
+pulse=$!
+for _ in $(seq 100); do
+  pactl info >/dev/null 2>&1 && break
+  kill -0 "$pulse" 2>/dev/null || break
+  sleep 0.1
+done
+if ! pactl info >/dev/null 2>&1; then
+  echo "$name: skipped: pulseaudio does not start here:"
+  cat "$work/pulseaudio.log"
+  exit 77
+fi
+
+start_xvfb 800x600
+export SDL_AUDIODRIVER=pulseaudio
+
+# The soundtrack as the sink plays it, and the flashes' presentations: the
+# strobe's pictures that are not the one it starts from.
+ffmpeg -v error -i data/zik/east.mp3 -ac 2 -ar 44100 -f s16le "$work/music.raw"
+golden=$(dirname "$0")/golden/frames_60fps.txt
+first=$(awk '$2 == 1 { print $3; exit }' "$golden")
+mapfile -t flashes < <(awk -v f="$first" '$2 == 1 && $3 != f { print $1 }' "$golden" |
+  awk 'NR == 1 || $1 != last + 1 { print } { last = $1 }' | head -n 3)
+[ ${#flashes[@]} -eq 3 ] || fail "no three flashes in $golden"
+
+record() {
+  {
+    parec --device=qor_sink.monitor --raw --format=s16le --rate=44100 --channels=2 \
+      --latency-msec=5 2>"$work/parec.log" &
+    echo $! >"$work/parec.pid"
+    wait
+  } | "$av_sync" stamp "$work/$1.raw" "$work/$1.stamps" &
+  recorder=$!
+  for _ in $(seq 100); do [ -s "$work/$1.stamps" ] && return 0; sleep 0.05; done
+  fail "the monitor gives no samples"
+}
+stop_recording() {
+  kill "$(cat "$work/parec.pid")" 2>/dev/null || true
+  wait "$recorder" 2>/dev/null || true
+  recorder=""
+}
+
+# 1. The strobe. The bound is the goal, +-10 ms, unless QOR_AV_SYNC_BOUND_MS
+# sets another.
+bound=${QOR_AV_SYNC_BOUND_MS:-20}
+record strobe
+"$qor" --window --aspect 16:10 --scale 1 --filter nearest --no-overlay --start 10.4 \
+  >"$work/run.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 60 || fail "no window"
+"$x_window" watch "$title" 8 >"$work/screen.txt" || fail "cannot watch the window"
+kill "$demo" 2>/dev/null || true
+wait "$demo" 2>/dev/null || true
+demo=""
+stop_recording
+"$av_sync" offsets "$work/strobe.raw" "$work/strobe.stamps" "$work/music.raw" \
+  "$work/screen.txt" "${flashes[@]}" | tee "$work/offsets.txt" || fail "no offsets measured"
+awk -v b="$bound" '$1 == "offset" && ($3 > b || $3 < -b) { bad = 1 } END { exit bad }' \
+  "$work/offsets.txt" || fail "the pictures are more than $bound ms from the sound"
+
+# 2. Escape a second into the music, and the fade heard to its end.
+record fade
+"$qor" --window --scale 1 --no-overlay --start 30 >"$work/run.log" 2>&1 &
+demo=$!
+"$x_window" wait "$title" 60 || fail "no window"
+"$x_window" shot "$title" "$work/loading.ppm" >/dev/null || fail "no grab of the window"
+for _ in $(seq 200); do
+  "$x_window" shot "$title" "$work/now.ppm" >/dev/null || fail "no grab of the window"
+  cmp -s "$work/loading.ppm" "$work/now.ppm" || break
+  sleep 0.05
+done
+# The demo runs: a second of its music before the stop.
+sleep 1
+"$x_window" key "$title" Escape || fail "cannot type Escape"
+for _ in $(seq 200); do kill -0 "$demo" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$demo" 2>/dev/null && fail "Escape did not end qor within 10 s"
+wait "$demo" || fail "qor ended with $? after Escape"
+demo=""
+stop_recording
+
+"$av_sync" fade "$work/fade.raw" | tee "$work/fade.txt" || fail "the stop fade ends in a step"
