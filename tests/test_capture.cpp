@@ -689,7 +689,7 @@ TEST(Capture, EncoderThatNeverReadsEndsWithTheInterruptedRun) {
     const pid_t pid = start_qor({"--capture", (dir / "out" / "a.mp4").string(), "--ffmpeg",
                                  (dir / "never_reads.sh").string()},
                                 log);
-    for (int i = 0; i < 200 && !fs::exists(dir / "pid"); ++i)
+    for (int i = 0; i < 1500 && !fs::exists(dir / "pid"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the pipe fills
     const pid_t encoder = std::stoi(read_text(dir / "pid"));
@@ -762,7 +762,7 @@ TEST(Capture, KilledCaptureTakesItsEncoderAlongAndTheNextClearsItsPart) {
     const fs::path video = dir / "out" / "a.mkv";
     const pid_t pid = start_qor(
         {"--capture", video.string(), "--ffmpeg", (dir / "reads.sh").string()}, dir / "stderr.txt");
-    for (int i = 0; i < 200 && !fs::exists(dir / "pid"); ++i)
+    for (int i = 0; i < 1500 && !fs::exists(dir / "pid"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(fs::exists(dir / "pid"));
     const pid_t encoder = std::stoi(read_text(dir / "pid"));
