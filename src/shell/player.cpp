@@ -22,7 +22,9 @@ constexpr int64_t STALL_US = 500000;    // later than this, the pictures are not
 constexpr int64_t SEEK_STEP_MS = 5000;  // Left and Right
 // The next picture is computed this long before it is due; until then the
 // player waits for it between frames, where keys and the window are heard.
-constexpr int64_t COMPUTE_LEAD_US = 8000;
+// The first picture after one of the strobe's 400 ms pauses, on a core that
+// slept meanwhile, came up to 12 ms late with 8 ms.
+constexpr int64_t COMPUTE_LEAD_US = 30000;
 constexpr int64_t POLL_US = 10000; // waits between looks at the keys and the window
 // The longest wait for the sound output to take the music after a start
 // (a device buffer is 46 ms at 44.1 kHz); then the pictures go on with the
