@@ -123,6 +123,9 @@ int sdl_play(const Options& options) {
                      "qor: warning: the demo runs at %d frames a second, not the %d its music was "
                      "made for; its parts counted in frames leave the music\n",
                      options.demo_fps, DEMO_FPS);
+    // The player shows each picture at its time: the table's own pacing
+    // would wait for its own schedule on top (up to a frame at 30 a second).
+    clock_configure(0);
     player_open(sdl_player_host(), player_options_of(options));
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     sdl_platform_close();
