@@ -7,6 +7,7 @@
 #include "platform/headless/snapshots.h"
 #include "qor.h"
 #include "recorded_frames.h"
+#include "run_command.h"
 #include "shell/headless.h"
 
 #include <gtest/gtest.h>
@@ -283,16 +284,7 @@ TEST(Demo, ClockWrapBetweenTwoFramesKeepsTheFrameTime) {
     EXPECT_EQ(wrapped.frames, plain.frames);
 }
 
-std::string run_command(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using qor_test::run_command;
 
 // Every entry's frame count and last-frame hash at 60 fps. A deliberate
 // change to the pictures updates the record with scripts/update-golden.sh.

@@ -7,6 +7,7 @@
 #include "fake_player_host.h"
 #include "qor.h"
 #include "recorded_frames.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -150,16 +151,7 @@ TEST(Seek, EveryTargetShowsTheRecordedPictureAndRunsOnAsRecorded) {
     EXPECT_EQ(qor::picture_at(tape, tape.end_units + 100000), last);
 }
 
-std::string run_command(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using qor_test::run_command;
 
 std::vector<std::string> lines_of(const std::string& path) {
     std::ifstream in(path);
