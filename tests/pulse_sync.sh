@@ -134,10 +134,7 @@ done
 # The demo runs: a second of its music before the stop.
 sleep 1
 "$x_window" key "$title" Escape || fail "cannot type Escape"
-for _ in $(seq 200); do kill -0 "$demo" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$demo" 2>/dev/null && fail "Escape did not end qor within 10 s"
-wait "$demo" || fail "qor ended with $? after Escape"
-demo=""
+expect_exit_0 10 "qor after Escape"
 stop_recording
 
 "$av_sync" fade "$work/fade.raw" | tee "$work/fade.txt" || fail "the stop fade ends in a step"
