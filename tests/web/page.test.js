@@ -293,6 +293,81 @@ test('the web page', async (t) => {
     await page.close();
   });
 
+  // Plays from a click for `seconds`, with `prepare` before the page loads:
+  // the start delays the page measured (ms), and when each picture was shown
+  // (ms after the click, by picture number).
+  async function timedRun(prepare, during = async () => {}) {
+    const {page, errors} = await open(browser, server, '', undefined, prepare);
+    await waitForState(page, 'waiting');
+    await page.evaluate(() => {
+      window.shownAt = [];
+      const present = qorPage.present;
+      qorPage.present = (heap, pointer, presentation) => {
+        window.shownAt[presentation] = performance.now();
+        present(heap, pointer, presentation);
+      };
+    });
+    await page.mouse.click(320, 240);
+    await page.waitForFunction(() => qorPage.musicDelays.length > 0, {polling: 20,
+                                                                       timeout: 10000});
+    await during(page);
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+    const run = await page.evaluate(() => ({
+      delays: qorPage.musicDelays,
+      shownAt: window.shownAt.map((at) => at - qorPage.times.start),
+    }));
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+    return run;
+  }
+  // The element starts playing only this much after play(), as a slow sound
+  // output would, and stands at the position asked for until then.
+  const HOLD_MS = 250;
+  const holdPlay = (p) => p.evaluateOnNewDocument((hold) => {
+    const play = HTMLMediaElement.prototype.play;
+    HTMLMediaElement.prototype.play = function() {
+      return new Promise((resolve) => setTimeout(resolve, hold)).then(() => play.call(this));
+    };
+  }, HOLD_MS);
+
+  await t.test('times each start of the music from the <audio> element against the clock; ' +
+                   'seeks and pauses stay in step', async () => {
+    // The pictures' time less the music's, once the music plays: where the
+    // music starts in the demo, the same after every seek and pause.
+    const offsets = [];
+    const inStep = async (page, what) => {
+      await sleep(400);
+      const [music, picture] = await page.evaluate(() => [qorPage.audio.currentTime * 1000,
+                                                           qorPage.now.ms]);
+      offsets.push(picture - music);
+      assert.ok(Math.abs(offsets.at(-1) - offsets[0]) < 100,
+                `${what}: the pictures ${offsets.at(-1)} ms ahead of the music, not ` +
+                `${offsets[0]} ms as at the start`);
+    };
+    const real = await timedRun(async () => {}, async (page) => {
+      await inStep(page, 'from the start');
+      await page.keyboard.press('ArrowRight');
+      await page.waitForFunction(() => qorPage.musicDelays.length > 1, {polling: 20});
+      await inStep(page, 'after a seek');
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => qorPage.now.paused && qorPage.audio.paused, {polling: 20});
+      await sleep(300);
+      assert.strictEqual(await page.evaluate(() => qorPage.musicDelays.length), 2,
+                         'a start timed while paused');
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => qorPage.musicDelays.length > 2, {polling: 20});
+      await inStep(page, 'after the pause');
+    });
+    for (const delay of real.delays) assert.ok(delay >= 0 && delay < 200, `${real.delays} ms`);
+
+    const held = await timedRun(holdPlay);
+    const extra = held.delays[0] - real.delays[0];
+    console.log(`the <audio> element's start delay: ${real.delays.map((d) => d.toFixed(1))} ms ` +
+                `(start, seek, resume); held back ${HOLD_MS} ms: ${held.delays[0].toFixed(1)} ms`);
+    assert.ok(Math.abs(extra - HOLD_MS) < 40, `held back ${HOLD_MS} ms, measured ${extra} ms more`);
+  });
+
   await t.test('#chapter= starts at the chapter\'s first picture', async () => {
     const {page, errors} = await open(browser, server, '?autoplay&frame-hashes#chapter=parade');
     await playerReady(page);

@@ -4,7 +4,10 @@
 // bar, then runs qor.js on them; puts each presented picture (320x200, bytes
 // R, G, B, 255 in the module's memory) into the canvas; turns keys, clicks
 // and taps into the demo's start, its end and full screen; plays the
-// soundtrack with an <audio> element; registers the service worker (sw.js)
+// soundtrack with an <audio> element, and after each start that the player
+// asks for reads where the element stands against performance.now(), from
+// which the program measures how late the sound starts (web_viewer.cpp);
+// registers the service worker (sw.js)
 // that keeps the page for playing offline. The viewer's keys, and the
 // controls of viewer.js (seek bar, the moment in the address, a hidden tab,
 // media keys), are queued as controls that the player takes between frames;
@@ -73,6 +76,11 @@ const qorPage = (() => {
     musicUrl: null,
     musicStartedAt: 0,
     musicBlocked: false,
+    // After each musicAt that plays: [performance.now() ms, currentTime s]
+    // readings for the program, taken at the start of a task, where
+    // currentTime is fresh (within a task the element keeps one value).
+    musicReadings: [],
+    musicDelays: [], // ms: how late each timed start was heard, as the program measured it
     // performance.now() (ms from the navigation) at the start prompt, at the
     // start and at the end; bytes of the downloads as they came.
     times: {prompt: 0, start: 0, end: 0},
@@ -279,10 +287,31 @@ const qorPage = (() => {
     audio.play().catch(() => showSoundOff(true));
   }
 
+  // Readings of the element every few ms for a while after a start; the
+  // program stops them once it knows the delay (musicTimed).
+  const READ_EVERY_MS = 4, READ_FOR_MS = 1500;
+  let readingTimer = 0;
+  function readMusic(untilMs) {
+    page.musicReadings.push([performance.now(), audio.currentTime]);
+    readingTimer = performance.now() < untilMs ?
+        setTimeout(() => readMusic(untilMs), READ_EVERY_MS) : 0;
+  }
+  function stopReadingMusic() {
+    clearTimeout(readingTimer);
+    readingTimer = 0;
+    page.musicReadings = [];
+  }
+  page.takeMusicReading = () => page.musicReadings.shift() || null;
+  page.musicTimed = (delayMs) => {
+    stopReadingMusic();
+    if (delayMs >= 0) page.musicDelays.push(delayMs);
+  };
+
   // The player's music: the soundtrack at `seconds`, playing or held there;
   // negative: silence.
   page.musicAt = (seconds, playing) => {
     showSoundOff(false);
+    stopReadingMusic();
     if (seconds < 0) {
       audio.pause();
       return;
@@ -294,10 +323,12 @@ const qorPage = (() => {
     }
     page.musicStartedAt = performance.now() - seconds * 1000;
     audio.play().catch(() => showSoundOff(true));
+    readMusic(performance.now() + READ_FOR_MS);
   };
 
   page.musicStop = () => {
     showSoundOff(false);
+    stopReadingMusic();
     audio.pause();
   };
 
