@@ -550,6 +550,26 @@ test('the web page', async (t) => {
     await page.close();
   });
 
+  // The manifest had only a 256x256 icon; installers ask for 192x192 and
+  // 512x512, and launchers that cut their own shape for a maskable one.
+  await t.test('the manifest\'s icons are served, PNGs of the sizes they claim', async () => {
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    const manifest = await (await fetch(base + 'manifest.webmanifest')).json();
+    const claimed = [];
+    for (const icon of manifest.icons) {
+      const response = await fetch(base + icon.src);
+      assert.strictEqual(response.status, 200, icon.src);
+      assert.strictEqual(icon.type, 'image/png', icon.src);
+      const png = Buffer.from(await response.arrayBuffer());
+      assert.ok(png.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])) &&
+                png.toString('latin1', 12, 16) === 'IHDR', `${icon.src} is no PNG`);
+      assert.strictEqual(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+      claimed.push(`${icon.sizes} ${icon.purpose}`);
+    }
+    for (const wanted of ['192x192 any', '512x512 any', '512x512 maskable'])
+      assert.ok(claimed.includes(wanted), `no ${wanted} icon: ${claimed}`);
+  });
+
   await t.test('plays offline after one visit: the service worker serves it with the server ' +
                    'stopped', async () => {
     const once = await serve();
@@ -564,7 +584,9 @@ test('the web page', async (t) => {
       return {names, files: (await cache.keys()).map((r) => new URL(r.url).pathname)};
     });
     assert.match(kept.names.join(' '), /qor-1\.\d+\.\d+-[0-9a-f]{16}/);
-    for (const file of ['/index.html', '/qor.wasm', '/qor.data.gz', '/qor.js', '/page.js'])
+    const icons = JSON.parse(fs.readFileSync(path.join(webDir, 'manifest.webmanifest'))).icons;
+    for (const file of ['/index.html', '/qor.wasm', '/qor.data.gz', '/qor.js', '/page.js',
+                        '/manifest.webmanifest', ...icons.map((icon) => '/' + icon.src)])
       assert.ok(kept.files.includes(file), `${file} not kept: ${kept.files}`);
     const port = once.address().port;
     await stop(once);
