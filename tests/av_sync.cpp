@@ -9,9 +9,9 @@
 //       the offset at each strobe flash (presentations SEQ of the 60 fps
 //       record, loading picture 1): the picture's appearance on the screen
 //       (SCREEN.log: "NS VALUE" per grab, from x_window watch) against the
-//       music's accent in the recording, less the same distance in the demo
-//       and the file (MUSIC.raw: the soundtrack decoded as the recording is);
-//       prints "offset SEQ MS" per flash and "mean MS spread MS"
+//       moment the recording has the music of the flash's time (MUSIC.raw:
+//       the soundtrack decoded as the recording is, matched by its
+//       envelope); prints "offset SEQ MS" per flash and "mean MS spread MS"
 //   av_sync fade REC.raw
 //       the RMS envelope of the recording in 10 ms windows; prints the
 //       largest drop from one window to the next down to 50 dB below the
@@ -97,18 +97,50 @@ std::vector<double> envelope(const std::vector<float>& samples) {
     return e;
 }
 
-// The first accent within 150 ms of `around_s`: the first 1 ms step where the
-// level is 2.5 times its mean over the 180 ms before; seconds, or -1.
-double accent_s(const std::vector<double>& e, double around_s) {
-    const long from = std::max(200L, long((around_s - 0.15) * 1000));
-    const long to = std::min(long(e.size()), long((around_s + 0.15) * 1000));
-    for (long j = from; j < to; ++j) {
-        double mean = 0;
-        for (long k = j - 200; k < j - 20; ++k) mean += e[size_t(k)];
-        mean /= 180;
-        if (e[size_t(j)] > 2.5 * mean && e[size_t(j)] > 1500) return double(j) / 1000;
+// Where the music's moment `music_s` (a time in the file) is in the
+// recording, in s: the lag at which the file's envelope over WINDOW_S around
+// it best matches the recording's (normalized cross-correlation, 1 ms steps,
+// refined between steps by a parabola through the peak), searched within
+// SEARCH_S of `near_s`. The sound of both is the same music decoded twice,
+// so the peak is sharp; -1 when nothing matches (correlation below 0.8).
+constexpr double WINDOW_S = 0.4, SEARCH_S = 0.3;
+double heard_at_s(const std::vector<double>& recorded, const std::vector<double>& music,
+                  double music_s, double near_s, double* match) {
+    const long half = long(WINDOW_S * 1000);
+    const long m0 = long(std::lround(music_s * 1000)) - half;
+    if (m0 < 0 || size_t(m0 + 2 * half) > music.size()) return -1;
+    double mean = 0;
+    for (long k = 0; k < 2 * half; ++k) mean += music[size_t(m0 + k)];
+    mean /= double(2 * half);
+    double norm = 0;
+    for (long k = 0; k < 2 * half; ++k)
+        norm += (music[size_t(m0 + k)] - mean) * (music[size_t(m0 + k)] - mean);
+    const long centre = long(std::lround(near_s * 1000)) - half;
+    const long from = std::max(0L, centre - long(SEARCH_S * 1000));
+    const long to = std::min(long(recorded.size()) - 2 * half, centre + long(SEARCH_S * 1000));
+    std::vector<double> score;
+    for (long r = from; r <= to; ++r) {
+        double rm = 0;
+        for (long k = 0; k < 2 * half; ++k) rm += recorded[size_t(r + k)];
+        rm /= double(2 * half);
+        double dot = 0, rn = 0;
+        for (long k = 0; k < 2 * half; ++k) {
+            const double a = music[size_t(m0 + k)] - mean, b = recorded[size_t(r + k)] - rm;
+            dot += a * b;
+            rn += b * b;
+        }
+        score.push_back(norm > 0 && rn > 0 ? dot / std::sqrt(norm * rn) : 0);
     }
-    return -1;
+    if (score.empty()) return -1;
+    const size_t best = size_t(std::max_element(score.begin(), score.end()) - score.begin());
+    *match = score[best];
+    if (score[best] < 0.8) return -1;
+    double step = 0;
+    if (best > 0 && best + 1 < score.size()) {
+        const double a = score[best - 1], b = score[best], c = score[best + 1];
+        if (a - 2 * b + c < 0) step = 0.5 * (a - c) / (a - 2 * b + c);
+    }
+    return (double(from + long(best)) + step + double(half)) / 1000;
 }
 
 int offsets(char** argv, int count, char** seqs) {
@@ -152,17 +184,19 @@ int offsets(char** argv, int count, char** seqs) {
             std::fprintf(stderr, "av_sync: no flash %d on the screen\n", k + 1);
             return 1;
         }
-        // The flash in the music's time, and the accent there in the file.
+        // The flash in the music's time, and where that moment was heard.
         const double flash_s = double(timing.shown[size_t(seq - 1)] - timing.music_start) / 60000;
-        const double file_s = accent_s(music, flash_s);
-        const double heard_s = accent_s(recorded, (flashes_ns[size_t(k)] - start_ns) / 1e9);
-        if (file_s < 0 || heard_s < 0) {
-            std::fprintf(stderr, "av_sync: no accent near flash %ld (file %.3f, heard %.3f s)\n",
-                         seq, file_s, heard_s);
+        double match = 0;
+        const double heard_s =
+            heard_at_s(recorded, music, flash_s, (flashes_ns[size_t(k)] - start_ns) / 1e9, &match);
+        if (heard_s < 0) {
+            std::fprintf(stderr,
+                         "av_sync: the music at flash %ld (%.3f s) is not in the recording "
+                         "within %.0f ms of the flash (best match %.2f)\n",
+                         seq, flash_s, SEARCH_S * 1000, match);
             return 1;
         }
-        const double offset_ms =
-            (flashes_ns[size_t(k)] - (start_ns + heard_s * 1e9)) / 1e6 - (flash_s - file_s) * 1000;
+        const double offset_ms = (flashes_ns[size_t(k)] - (start_ns + heard_s * 1e9)) / 1e6;
         std::printf("offset %ld %.1f\n", seq, offset_ms);
         found.push_back(offset_ms);
     }

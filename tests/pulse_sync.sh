@@ -4,11 +4,11 @@
 # default sink is a null sink at 44100 Hz. The sink's monitor is recorded
 # with the steady clock's time of every read and the window is grabbed as
 # fast as the X server answers on the same clock; av_sync finds the strobe's
-# flashes on the screen and the music's accents in the recording and prints
+# flashes on the screen and where the recording has their music, and prints
 # the offset at each (pictures later than the sound: positive). Then Escape
 # during the music: the recording's end must fade to silence without a step.
 #   1. the strobe's first three flashes, from --start 10.4: the offset at
-#      each, within QOR_AV_SYNC_BOUND_MS when that is set (below)
+#      each, within QOR_AV_SYNC_BOUND_MS (below)
 #   2. the stop fade heard to its end
 # Exits 77 (skipped) when pulseaudio cannot start here.
 # Usage: pulse_sync.sh QOR X_WINDOW AV_SYNC
@@ -86,13 +86,12 @@ stop_recording() {
   recorder=""
 }
 
-# 1. The strobe. Measured and printed on every run. It fails only when
-# QOR_AV_SYNC_BOUND_MS names a bound: on a fresh CI machine the first flash
-# measured +165 ms and the next two -25 ms in three runs in a row, where an
-# idle desktop measures +1 to +13 ms at all three; until that is understood
-# the bound is an opt-in check. With a bound, up to three runs are measured:
-# a steady offset shows in every run, a stalled grab or read in one.
-bound=${QOR_AV_SYNC_BOUND_MS:-}
+# 1. The strobe: every flash within QOR_AV_SYNC_BOUND_MS (default 10; 0:
+# measured and printed only) of the moment its music is heard. Up to three
+# runs are measured: a steady offset shows in every run, a stalled grab or
+# read in one.
+bound=${QOR_AV_SYNC_BOUND_MS:-10}
+[ "$bound" = 0 ] && bound=""
 measure_strobe() {
   record "strobe$1"
   "$qor" --window --aspect 16:10 --scale 1 --filter nearest --no-overlay --start 10.4 \
@@ -116,7 +115,7 @@ else
   synced=""
   for attempt in 1 2 3; do
     if measure_strobe "$attempt"; then synced=$attempt; break; fi
-    echo "$name: run $attempt: not every flash within $bound ms of its accent"
+    echo "$name: run $attempt: not every flash within $bound ms of its music"
   done
   [ -n "$synced" ] || fail "the pictures are more than $bound ms from the sound in three runs"
 fi

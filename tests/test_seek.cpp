@@ -319,7 +319,23 @@ int64_t fake_latency() {
     return fake_latency_us;
 }
 
-int run_fake_player(const qor::PlayerOptions& options) {
+// An output that knows its delay only once it has taken the music: before
+// any music its estimate; after a music_at that plays, -1 until known_after
+// us have passed (never when negative), then `measured`.
+struct LaterLatency {
+    int64_t estimate, known_after, measured;
+};
+LaterLatency later_latency;
+int64_t later_latency_us() {
+    int64_t asked = -1;
+    for (const FakeMusic& m : fake.music)
+        if (m.playing && m.position >= 0) asked = m.at_us;
+    if (asked < 0) return later_latency.estimate;
+    if (later_latency.known_after < 0 || fake.now < asked + later_latency.known_after) return -1;
+    return later_latency.measured;
+}
+
+int run_fake_player(const qor::PlayerOptions& options, int64_t (*latency)() = fake_latency) {
     qor::reset_program_state();
     qor::HeadlessConfig config;
     config.interrupted = fake_closing;
@@ -332,7 +348,7 @@ int run_fake_player(const qor::PlayerOptions& options) {
     host.now_us = fake_now;
     host.wait_until_us = fake_wait;
     host.music_at = fake_music;
-    host.output_latency_us = fake_latency;
+    host.output_latency_us = latency;
     qor::player_open(host, options);
     const int status = qor::run_program(nullptr, 1);
     qor::platform = &qor::headless_platform;
@@ -567,6 +583,49 @@ TEST(Player, PicturesWaitForTheSoundsDelayAndTheOffset) {
     for (size_t k = 1; k < 10; ++k) {
         EXPECT_EQ(fake.shows[k].hash, want[k]);
         EXPECT_NEAR(double(fake.shows[k].at_us), 2000000 + double(k) * 1e6 / 60 + 50000, 1) << k;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The output tells its delay only once it has taken the music (30 ms after
+// the start here): the pictures from the music's start on wait for the
+// delay it then tells, plus --av-offset; an output that never tells leaves
+// them on its estimate, 250 ms later at most.
+TEST(Player, PicturesTakeTheDelayTheOutputTellsOnceItHasTheMusic) {
+    const std::vector<uint64_t> want = recorded_hashes();
+    // Pictures `first` to `first` + 9 are checked: while the player waits
+    // for an output that never tells, the pictures are late, then catch up.
+    const struct {
+        LaterLatency output;
+        int64_t picture_delay_us; // of the pictures after the music's start
+        size_t first;
+    } cases[] = {
+        {{20000, 30000, 37000}, 37000 + 5000, 1},
+        {{20000, -1, 0}, 20000 + 5000, 40},
+    };
+    for (const auto& c : cases) {
+        fake = FakeHost{};
+        fake.close_at_ms = 3000;
+        later_latency = c.output;
+        qor::PlayerOptions options;
+        options.av_offset_ms = 5;
+        const int status = run_fake_player(options, later_latency_us);
+        ASSERT_EQ(status, 0);
+        ASSERT_FALSE(fake.music.empty());
+        EXPECT_EQ(fake.music[0].at_us, 2000000);
+        ASSERT_FALSE(fake.shows.empty());
+        EXPECT_EQ(fake.shows[0].at_us, 25000) << "the loading picture on the estimate";
+        size_t s = 0;
+        for (size_t k = c.first; k < c.first + 10; ++k) {
+            while (s < fake.shows.size() && fake.shows[s].hash != want[k]) ++s;
+            ASSERT_LT(s, fake.shows.size()) << "picture " << k << " not shown";
+            EXPECT_NEAR(double(fake.shows[s].at_us),
+                        2000000 + double(k) * 1e6 / 60 + double(c.picture_delay_us), 1)
+                << k << " (known after " << c.output.known_after << " us)";
+        }
     }
 }
 

@@ -22,8 +22,14 @@ constexpr int64_t STALL_US = 500000;    // later than this, the pictures are not
 constexpr int64_t SEEK_STEP_MS = 5000;  // Left and Right
 // The next picture is computed this long before it is due; until then the
 // player waits for it between frames, where keys and the window are heard.
-constexpr int64_t COMPUTE_LEAD_US = 8000;
+// The first picture after one of the strobe's 400 ms pauses, on a core that
+// slept meanwhile, came up to 12 ms late with 8 ms.
+constexpr int64_t COMPUTE_LEAD_US = 30000;
 constexpr int64_t POLL_US = 10000; // waits between looks at the keys and the window
+// The longest wait for the sound output to take the music after a start
+// (a device buffer is 46 ms at 44.1 kHz); then the pictures go on with the
+// delay known before.
+constexpr int64_t DELAY_WAIT_US = 250000;
 
 const char* const KEY_LIST = "Space        pause / resume\n"
                              "Left Right   5 s back / forward\n"
@@ -49,6 +55,11 @@ struct Player {
     // samples: how late the sound layer says they are heard, plus the
     // viewer's --av-offset.
     int64_t picture_delay_us = 0;
+    // After the music starts or resumes, the output knows its delay once it
+    // has taken the music's first samples: until then the pictures wait
+    // for it (from delay_asked_us, at most DELAY_WAIT_US).
+    bool delay_pending = false;
+    int64_t delay_asked_us = 0;
 
     DemoTape tape;
     bool taped = false;
@@ -110,6 +121,36 @@ void music_follow(int64_t at, bool playing) {
     player.music_on = audible && playing;
     if (!player.host.music_at) return;
     player.host.music_at(music_player, audible ? at - player.music_start : -1, player.ups, playing);
+    if (player.music_on) {
+        player.delay_pending = true;
+        player.delay_asked_us = now_us();
+    }
+}
+
+// How long after the latest music_at its sound is heard, in us, as the
+// output tells; negative: it does not know yet.
+int64_t output_delay_us() {
+    return player.host.output_latency_us ? player.host.output_latency_us() : 0;
+}
+
+// The pictures' delay before the output has taken any music: its estimate.
+int64_t delay_estimate_us() {
+    return std::max<int64_t>(0, output_delay_us()) + int64_t(player.options.av_offset_ms) * 1000;
+}
+
+// Once the music plays again, the pictures take the output's delay for it,
+// waiting until the output knows it.
+void settle_picture_delay() {
+    while (player.delay_pending) {
+        const int64_t delay = output_delay_us();
+        if (delay >= 0)
+            player.picture_delay_us = delay + int64_t(player.options.av_offset_ms) * 1000;
+        if (delay >= 0 || now_us() - player.delay_asked_us > DELAY_WAIT_US) {
+            player.delay_pending = false;
+            break;
+        }
+        player.host.wait_until_us(now_us() + 1000);
+    }
 }
 
 // A music start that is due: at its moment, while the demo plays.
@@ -177,6 +218,10 @@ void show_when_due() {
         player.picture_shown = false;
         return;
     }
+    // A music start due by this picture's time comes first, and the
+    // pictures from it on wait for the output's delay.
+    start_music_if_due(player.origin_us + player.picture_delay_us + units_to_us(u));
+    settle_picture_delay();
     const int64_t shown_from = player.origin_us + player.picture_delay_us;
     const int64_t due_us = shown_from + units_to_us(u);
     const int64_t slot_us = own_rate ? due_us : shown_from + j * 1000000 / fps;
@@ -220,17 +265,10 @@ void play_present(DeviceContext surface, int32_t dst_width, int32_t dst_height, 
     show_when_due();
 }
 
-// How much later than the demo's clock the pictures are shown, in us: the
-// sound's output delay and the viewer's --av-offset.
-int64_t picture_delay_us() {
-    const PlayerHost& host = player.host;
-    return (host.output_latency_us ? host.output_latency_us() : 0) +
-           int64_t(player.options.av_offset_ms) * 1000;
-}
-
 void play_sleep(uint32_t milliseconds) {
     // The picture before the sleep stays longer than a frame: it is shown.
     if (!player.picture_shown && player.options.fps > 0) {
+        settle_picture_delay();
         wait_until(player.origin_us + player.picture_delay_us + units_to_us(player.picture_units));
         present_picture();
     }
@@ -242,8 +280,8 @@ void play_message(MusicPlayer handle, int32_t message, const char* argument) {
         if (player.music_start < 0) {
             player.music_start = demo_clock.units();
             // The sound's output is open by now (it was not at player_open):
-            // the pictures from here on wait for its delay.
-            player.picture_delay_us = picture_delay_us();
+            // until the music starts, the pictures wait for its estimate.
+            player.picture_delay_us = delay_estimate_us();
         }
         return; // started at its moment on the wall clock
     }
@@ -460,7 +498,7 @@ const Platform* player_open(const PlayerHost& host, const PlayerOptions& options
     player.options = options;
     player.ups = 1000 * int64_t(std::max(1, options.demo_fps));
     if (!player.options.overlay) player.host.show_overlay = nullptr;
-    player.picture_delay_us = picture_delay_us();
+    player.picture_delay_us = delay_estimate_us();
     demo_clock = {};
     demo_clock.fps = std::max(1, options.demo_fps);
     player.table = *host.screen;

@@ -57,7 +57,10 @@ struct PlayerHost {
     // '\n'; empty: none. Never drawn into the demo's buffers.
     void (*show_overlay)(const std::string& text) = nullptr;
     // How long after music_at the sound is heard (the output's buffers), in
-    // us; the pictures wait as long. Null: 0.
+    // us; the pictures wait as long. After a music_at that plays, negative
+    // until the output knows (it has taken the music's first samples); the
+    // player asks again every ms for up to 250 ms. Before any music, an
+    // estimate. Null: 0.
     int64_t (*output_latency_us)() = nullptr;
 };
 

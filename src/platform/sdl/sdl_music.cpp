@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_music.h"
 
 #include "core/data_file.h"
+#include "platform/sdl/sdl_clock.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -65,7 +66,21 @@ std::atomic<int> fade_left{-1};
 int fade_frames = 1;
 int fade_channels = 2;
 
-void fade_effect(int, void* stream, int length, void*) {
+// When the music was last asked to play (sdl_music_at's call), when it
+// started (right after the mixer's resume returned) and when the mixer next
+// took samples, on the clock of clock_now_us, in us; -1: never. The mixer
+// holds its lock while it mixes and while it resumes, so a mix that stamps
+// after `started_us` began after the resume and has the music in it.
+int64_t asked_us = -1;
+std::atomic<int64_t> started_us{-1};
+std::atomic<int64_t> mixed_us{-1};
+
+void output_effect(int, void* stream, int length, void*) {
+    const int64_t started = started_us.load();
+    if (started >= 0 && mixed_us.load() < started) {
+        const int64_t now = clock_now_us();
+        if (now > started) mixed_us.store(now);
+    }
     int left = fade_left.load();
     if (left < 0) return;
     Sint16* samples = static_cast<Sint16*>(stream);
@@ -128,19 +143,21 @@ void sdl_player_new(MusicPlayer* handle, void*) {
     }
     player->audio_open = true;
     device_open = true;
-    Mix_RegisterEffect(MIX_CHANNEL_POST, fade_effect, nullptr, nullptr);
+    Mix_RegisterEffect(MIX_CHANNEL_POST, output_effect, nullptr, nullptr);
 }
 
 int64_t sdl_music_latency_us() {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     if (!device_open || !Mix_QuerySpec(&frequency, &format, &channels) || frequency <= 0) return 0;
-    // A start or a re-cue is mixed at the device's next callback, on average
-    // half a buffer later, and the server asks for a whole buffer only when
-    // it has played the last: what is mixed is heard at once, give or take
-    // the sink's few ms. On a PulseAudio null sink the pictures came 27 ms
-    // after the sound with the whole buffer allowed for, 3 ms with half.
-    return int64_t(OUTPUT_BUFFER_FRAMES) / 2 * 1000000 / frequency;
+    const int64_t started = started_us.load(), mixed = mixed_us.load();
+    // Before any music: a start is mixed at the device's next request, on
+    // average half a buffer later.
+    if (started < 0) return int64_t(OUTPUT_BUFFER_FRAMES) / 2 * 1000000 / frequency;
+    if (mixed < started) return -1;
+    // The server asks for a buffer when it has played the last: what the
+    // mixer takes is heard at once, give or take the sink's few ms.
+    return mixed - asked_us;
 }
 
 void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* argument) {
@@ -180,6 +197,7 @@ void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* a
 void sdl_music_at(MusicPlayer handle, int64_t position, int64_t units_per_second, bool playing) {
     Player* player = player_of(handle);
     if (!player || !player->audio_open || !player->music) return;
+    const int64_t asked = clock_now_us();
     fade_left.store(-1);
     if (position < 0) {
         Mix_HaltMusic();
@@ -196,7 +214,10 @@ void sdl_music_at(MusicPlayer handle, int64_t position, int64_t units_per_second
         Mix_SetMusicPosition(double(position) / double(units_per_second));
     else
         Mix_RewindMusic();
-    if (playing) Mix_ResumeMusic();
+    if (!playing) return;
+    Mix_ResumeMusic();
+    asked_us = asked;
+    started_us.store(clock_now_us());
 }
 
 void sdl_player_delete(MusicPlayer handle) {
@@ -205,7 +226,7 @@ void sdl_player_delete(MusicPlayer handle) {
     if (player->audio_open) {
         fade_out();
         device_open = false;
-        Mix_UnregisterEffect(MIX_CHANNEL_POST, fade_effect);
+        Mix_UnregisterEffect(MIX_CHANNEL_POST, output_effect);
         Mix_FreeMusic(player->music);
         Mix_CloseAudio();
         Mix_Quit();

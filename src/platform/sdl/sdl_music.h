@@ -16,9 +16,11 @@ void sdl_player_delete(MusicPlayer player);
 // The player's music (PlayerHost::music_at): the file at position /
 // units_per_second s, playing or paused there, re-cued with the mixer's
 // position call; a negative position halts it.
-// How long after the mixer takes samples they are heard: its buffer of
-// OUTPUT_BUFFER_FRAMES at the device's rate; 0 without a device.
-int64_t sdl_music_latency_us();
 void sdl_music_at(MusicPlayer player, int64_t position, int64_t units_per_second, bool playing);
+// PlayerHost::output_latency_us: after a sdl_music_at that plays, from its
+// call to the mixer's first take of the music, in us (-1 until it has
+// taken it); before any, half the device's buffer (the average wait for
+// its next take); 0 without a device.
+int64_t sdl_music_latency_us();
 
 } // namespace qor
