@@ -293,29 +293,39 @@ test('the web page', async (t) => {
     await page.close();
   });
 
-  // Plays from a click for `seconds`, with `prepare` before the page loads:
-  // the start delays the page measured (ms), and when each picture was shown
-  // (ms after the click, by picture number).
-  async function timedRun(prepare, during = async () => {}) {
+  // Plays from a click, with `prepare` before the page loads, until the
+  // music has been asked to start and `during` (by default: until the start
+  // is measured) is over: the start delays the page measured (ms), when
+  // each start was asked for and when each picture was shown (ms after the
+  // click, pictures by number).
+  const measured = (page) =>
+      page.waitForFunction(() => qorPage.musicDelays.length > 0, {polling: 20});
+  async function timedRun(prepare, during = measured) {
     const {page, errors} = await open(browser, server, '', undefined, prepare);
     await waitForState(page, 'waiting');
     await page.evaluate(() => {
       window.shownAt = [];
-      const present = qorPage.present;
+      window.musicAskedAt = [];
+      const present = qorPage.present, musicAt = qorPage.musicAt;
       qorPage.present = (heap, pointer, presentation) => {
         window.shownAt[presentation] = performance.now();
         present(heap, pointer, presentation);
       };
+      qorPage.musicAt = (seconds, playing) => {
+        if (playing) window.musicAskedAt.push(performance.now());
+        musicAt(seconds, playing);
+      };
     });
     await page.mouse.click(320, 240);
-    await page.waitForFunction(() => qorPage.musicDelays.length > 0, {polling: 20,
-                                                                       timeout: 10000});
+    await page.waitForFunction(() => window.musicAskedAt.length > 0, {polling: 20,
+                                                                      timeout: 10000});
     await during(page);
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended');
     const run = await page.evaluate(() => ({
       delays: qorPage.musicDelays,
       shownAt: window.shownAt.map((at) => at - qorPage.times.start),
+      musicAskedAt: window.musicAskedAt.map((at) => at - qorPage.times.start),
     }));
     assert.deepStrictEqual(errors, []);
     await page.close();
@@ -324,12 +334,12 @@ test('the web page', async (t) => {
   // The element starts playing only this much after play(), as a slow sound
   // output would, and stands at the position asked for until then.
   const HOLD_MS = 250;
-  const holdPlay = (p) => p.evaluateOnNewDocument((hold) => {
+  const holdPlay = (p, hold = HOLD_MS) => p.evaluateOnNewDocument((ms) => {
     const play = HTMLMediaElement.prototype.play;
     HTMLMediaElement.prototype.play = function() {
-      return new Promise((resolve) => setTimeout(resolve, hold)).then(() => play.call(this));
+      return new Promise((resolve) => setTimeout(resolve, ms)).then(() => play.call(this));
     };
-  }, HOLD_MS);
+  }, hold);
 
   await t.test('times each start of the music from the <audio> element against the clock; ' +
                    'seeks and pauses stay in step', async () => {
@@ -346,6 +356,7 @@ test('the web page', async (t) => {
                 `${offsets[0]} ms as at the start`);
     };
     const real = await timedRun(async () => {}, async (page) => {
+      await measured(page);
       await inStep(page, 'from the start');
       await page.keyboard.press('ArrowRight');
       await page.waitForFunction(() => qorPage.musicDelays.length > 1, {polling: 20});
@@ -366,6 +377,48 @@ test('the web page', async (t) => {
     console.log(`the <audio> element's start delay: ${real.delays.map((d) => d.toFixed(1))} ms ` +
                 `(start, seek, resume); held back ${HOLD_MS} ms: ${held.delays[0].toFixed(1)} ms`);
     assert.ok(Math.abs(extra - HOLD_MS) < 40, `held back ${HOLD_MS} ms, measured ${extra} ms more`);
+  });
+
+  await t.test('the pictures wait for the measured start of the music', async () => {
+    const playFor = async () => sleep(5000);
+    const real = await timedRun(async () => {}, playFor);
+    // Within the quarter second that the player waits for the measure.
+    const held = await timedRun((p) => holdPlay(p, 150), playFor);
+    const extra = held.delays[0] - real.delays[0];
+    // Pictures both runs showed from just after the held start on, timed
+    // from the start's ask (at the same moment of the demo in both; the
+    // click's moment is known only to an animation frame).
+    const from = held.musicAskedAt[0] + held.delays[0] + 50;
+    const shifts = [];
+    for (let i = 1; i < held.shownAt.length; ++i)
+      if (held.shownAt[i] > from && held.shownAt[i] < from + 2500 && real.shownAt[i] !== undefined)
+        shifts.push(held.shownAt[i] - held.musicAskedAt[0] -
+                    (real.shownAt[i] - real.musicAskedAt[0]));
+    shifts.sort((a, b) => a - b);
+    const shift = shifts[Math.floor(shifts.length / 2)];
+    console.log(`start delays ${real.delays[0].toFixed(1)} and ${held.delays[0].toFixed(1)} ms: ` +
+                `the pictures ${shift.toFixed(1)} ms later (median of ${shifts.length})`);
+    assert.ok(shifts.length > 100, `${shifts.length} pictures in both runs`);
+    assert.ok(Math.abs(shift - extra) < 5,
+              `the pictures moved ${shift} ms for a start measured ${extra} ms later`);
+  });
+
+  // Refused, the element never moves: the pictures went on only after the
+  // player's quarter second of waiting for the measure, at every start.
+  await t.test('a start the browser refuses to play holds no picture back', async () => {
+    const refuse = (p) => p.evaluateOnNewDocument(() => {
+      HTMLMediaElement.prototype.play = () =>
+          Promise.reject(new DOMException('no sound here', 'NotAllowedError'));
+    });
+    const run = await timedRun(refuse, async (page) => {
+      await sleep(1500);
+      assert.ok(await visible(page, 'sound-off'), 'no cue that the sound is off');
+    });
+    const asked = run.musicAskedAt[0];
+    const next = run.shownAt.find((at) => at > asked);
+    assert.deepStrictEqual(run.delays, []);
+    console.log(`refused start: the next picture ${(next - asked).toFixed(1)} ms after it`);
+    assert.ok(next - asked < 100, `the next picture ${next - asked} ms after the refused start`);
   });
 
   await t.test('#chapter= starts at the chapter\'s first picture', async () => {

@@ -300,8 +300,12 @@ const qorPage = (() => {
     clearTimeout(readingTimer);
     readingTimer = 0;
     page.musicReadings = [];
+    startRefused = false;
   }
-  page.takeMusicReading = () => page.musicReadings.shift() || null;
+  // The next reading, null when none waits, or 'refused' when the browser
+  // refused to play this start (the sound is off until a click or a key).
+  let startsAsked = 0, startRefused = false;
+  page.takeMusicReading = () => startRefused ? 'refused' : page.musicReadings.shift() || null;
   page.musicTimed = (delayMs) => {
     stopReadingMusic();
     if (delayMs >= 0) page.musicDelays.push(delayMs);
@@ -322,7 +326,11 @@ const qorPage = (() => {
       return;
     }
     page.musicStartedAt = performance.now() - seconds * 1000;
-    audio.play().catch(() => showSoundOff(true));
+    const start = ++startsAsked;
+    audio.play().catch(() => {
+      showSoundOff(true);
+      if (start === startsAsked && readingTimer) startRefused = true;
+    });
     readMusic(performance.now() + READ_FOR_MS);
   };
 

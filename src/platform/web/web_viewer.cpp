@@ -39,10 +39,12 @@ EM_JS(void, qor_page_overlay, (const char* text), { qorPage.overlay(UTF8ToString
 EM_JS(void, qor_page_music_at, (double seconds, int32_t playing),
       { qorPage.musicAt(seconds, playing !== 0); });
 // The page's next reading of the <audio> element since the last start:
-// performance.now() in ms and currentTime in s; 0: none waiting.
+// 1 and performance.now() in ms and currentTime in s; 0: none waiting; 2:
+// the browser refused to play (until a click or a key), so it never moves.
 EM_JS(int32_t, qor_page_take_music_reading, (double* clock_ms, double* position_s), {
     const reading = qorPage.takeMusicReading();
     if (!reading) return 0;
+    if (reading === 'refused') return 2;
     HEAPF64[clock_ms >> 3] = reading[0];
     HEAPF64[position_s >> 3] = reading[1];
     return 1;
@@ -81,16 +83,19 @@ void music_at(MusicPlayer, int64_t position, int64_t units_per_second, bool play
 
 // How late the last start is heard, in us: -1 while the element has not
 // yet moved on from where it was asked to play; the last delay known when
-// no start is being timed or the element never moved within a second.
+// no start is being timed, the browser refused to play it, or the element
+// never moved within a second.
 int64_t output_latency_us() {
     if (!viewer.timing) return viewer.last_delay_us;
+    constexpr int32_t READING = 1, REFUSED = 2;
     double clock_ms = 0, position_s = 0;
     int64_t delay = -1;
+    int32_t got = 0;
     while (delay < 0 && !viewer.start.given_up &&
-           qor_page_take_music_reading(&clock_ms, &position_s))
+           (got = qor_page_take_music_reading(&clock_ms, &position_s)) == READING)
         delay = start_delay_read(&viewer.start, std::llround(clock_ms * 1000.0),
                                  std::isfinite(position_s) ? std::llround(position_s * 1e6) : -1);
-    if (delay < 0 && !viewer.start.given_up) return -1;
+    if (delay < 0 && !viewer.start.given_up && got != REFUSED) return -1;
     viewer.timing = false;
     qor_page_music_timed(double(delay) / 1000.0);
     if (delay >= 0) viewer.last_delay_us = delay;
