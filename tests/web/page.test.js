@@ -341,8 +341,8 @@ test('the web page', async (t) => {
     };
   }, hold);
 
-  await t.test('times each start of the music from the <audio> element against the clock; ' +
-                   'seeks and pauses stay in step', async () => {
+  await t.test('times each start of the music from the <audio> element against the clock, ' +
+                   'plus its output\'s latency; seeks and pauses stay in step', async () => {
     // The pictures' time less the music's, once the music plays: where the
     // music starts in the demo, the same after every seek and pause.
     const offsets = [];
@@ -355,8 +355,11 @@ test('the web page', async (t) => {
                 `${what}: the pictures ${offsets.at(-1)} ms ahead of the music, not ` +
                 `${offsets[0]} ms as at the start`);
     };
+    let outputLatency = 0;
     const real = await timedRun(async () => {}, async (page) => {
       await measured(page);
+      // Through an AudioContext, which tells its output's latency.
+      outputLatency = await page.evaluate(() => qorPage.outputLatencyMs());
       await inStep(page, 'from the start');
       await page.keyboard.press('ArrowRight');
       await page.waitForFunction(() => qorPage.musicDelays.length > 1, {polling: 20});
@@ -370,12 +373,16 @@ test('the web page', async (t) => {
       await page.waitForFunction(() => qorPage.musicDelays.length > 2, {polling: 20});
       await inStep(page, 'after the pause');
     });
-    for (const delay of real.delays) assert.ok(delay >= 0 && delay < 200, `${real.delays} ms`);
+    assert.ok(outputLatency > 0, 'the sound is not heard through an AudioContext');
+    for (const delay of real.delays)
+      assert.ok(delay >= outputLatency && delay < outputLatency + 200,
+                `${real.delays} ms with an output latency of ${outputLatency} ms`);
 
     const held = await timedRun(holdPlay);
     const extra = held.delays[0] - real.delays[0];
-    console.log(`the <audio> element's start delay: ${real.delays.map((d) => d.toFixed(1))} ms ` +
-                `(start, seek, resume); held back ${HOLD_MS} ms: ${held.delays[0].toFixed(1)} ms`);
+    console.log(`the <audio> element heard ${real.delays.map((d) => d.toFixed(1))} ms after ` +
+                `a start, seek, resume (${outputLatency.toFixed(1)} ms of it the output's ` +
+                `latency); held back ${HOLD_MS} ms: ${held.delays[0].toFixed(1)} ms`);
     assert.ok(Math.abs(extra - HOLD_MS) < 40, `held back ${HOLD_MS} ms, measured ${extra} ms more`);
   });
 

@@ -4,9 +4,10 @@
 // bar, then runs qor.js on them; puts each presented picture (320x200, bytes
 // R, G, B, 255 in the module's memory) into the canvas; turns keys, clicks
 // and taps into the demo's start, its end and full screen; plays the
-// soundtrack with an <audio> element, and after each start that the player
-// asks for reads where the element stands against performance.now(), from
-// which the program measures how late the sound starts (web_viewer.cpp);
+// soundtrack with an <audio> element (through an AudioContext, which tells
+// its output's latency), and after each start that the player asks for
+// reads where the element stands against performance.now(), from which the
+// program measures how late the sound starts (web_viewer.cpp);
 // registers the service worker (sw.js)
 // that keeps the page for playing offline. The viewer's keys, and the
 // controls of viewer.js (seek bar, the moment in the address, a hidden tab,
@@ -199,6 +200,7 @@ const qorPage = (() => {
 
   page.start = () => {
     if (page.started || page.state !== 'waiting') return;
+    wakeSound(); // in the click, tap or key, where the browser allows sound
     page.started = true;
     page.state = 'playing';
     page.times.start = performance.now();
@@ -280,7 +282,44 @@ const qorPage = (() => {
     });
   };
 
+  // The element's sound goes through an AudioContext once one runs (made at
+  // the first click, tap or key, or at the first start where the browser
+  // lets a page play by itself), because the context tells how late its
+  // output is heard (baseLatency + outputLatency) and the element alone does
+  // not: on a PulseAudio sink the element's sound came 58 ms after its
+  // currentTime moved, through a context 8 ms from what the context said.
+  // Without a running context the element plays by itself.
+  let context = null, routed = false;
+  function wakeSound() {
+    if (!context && window.AudioContext) {
+      try {
+        context = new AudioContext();
+      } catch (error) {
+        console.warn('qor: no AudioContext here (' + error.message + '); the sound\'s output ' +
+                     'delay is not known');
+        return;
+      }
+      // Suspended by the browser under the music (a call, another app): the
+      // cue, and the next tap or key resumes it.
+      context.addEventListener('statechange', () => {
+        if (routed && context.state !== 'running' && !audio.paused) showSoundOff(true);
+      });
+    }
+    if (context && context.state !== 'running') context.resume().catch(() => {});
+  }
+  function routeSound() {
+    wakeSound();
+    if (routed || !context || context.state !== 'running') return;
+    context.createMediaElementSource(audio).connect(context.destination);
+    routed = true;
+  }
+  // ms from the context's output taking a sample to its being heard; 0
+  // while the element plays by itself.
+  page.outputLatencyMs = () =>
+      routed ? ((context.baseLatency || 0) + (context.outputLatency || 0)) * 1000 : 0;
+
   function resumeBlockedMusic() {
+    wakeSound();
     if (!page.musicBlocked || page.state !== 'playing') return;
     showSoundOff(false);
     audio.currentTime = (performance.now() - page.musicStartedAt) / 1000;
@@ -326,6 +365,7 @@ const qorPage = (() => {
       return;
     }
     page.musicStartedAt = performance.now() - seconds * 1000;
+    routeSound();
     const start = ++startsAsked;
     audio.play().catch(() => {
       showSoundOff(true);

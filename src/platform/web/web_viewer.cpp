@@ -1,10 +1,10 @@
 // The viewer's controls in the page: the player on the demo's clock
 // (shell/player.h) on the web platform's window. The page's <audio> element
-// goes to the player's time (currentTime), and how late it starts is
-// measured from its currentTime against performance.now() after each start
-// (platform/common/start_delay.h): the pictures wait as long. The overlay is
-// text over the
-// canvas, never in it, and the page's own controls (its keys, the seek bar,
+// goes to the player's time (currentTime); how late it is heard is its
+// start, measured from its currentTime against performance.now() after each
+// start (platform/common/start_delay.h), plus the latency that its output
+// tells: the pictures wait as long. The overlay is text over the canvas,
+// never in it, and the page's own controls (its keys, the seek bar,
 // the moment in the address, a hidden tab, the system's media keys) are
 // queued by page.js and handed to the player at each look at the messages,
 // when page.js also hears where the player stands.
@@ -49,6 +49,9 @@ EM_JS(int32_t, qor_page_take_music_reading, (double* clock_ms, double* position_
     HEAPF64[position_s >> 3] = reading[1];
     return 1;
 });
+// ms from the sound's output taking a sample to its being heard, as the
+// browser tells (0: it does not).
+EM_JS(double, qor_page_output_latency_ms, (), { return qorPage.outputLatencyMs(); });
 // The start is timed (delay in ms; negative: it never moved): no more readings.
 EM_JS(void, qor_page_music_timed, (double delay_ms), { qorPage.musicTimed(delay_ms); });
 // clang-format on
@@ -81,8 +84,10 @@ void music_at(MusicPlayer, int64_t position, int64_t units_per_second, bool play
     if (viewer.timing) viewer.start = start_delay_asked(asked_us, std::llround(seconds * 1e6));
 }
 
-// How late the last start is heard, in us: -1 while the element has not
-// yet moved on from where it was asked to play; the last delay known when
+// How late the last start is heard, in us: the element's start delay
+// (platform/common/start_delay.h) plus its output's latency; -1 while the
+// element has not yet moved on from where it was asked to play; the last
+// delay known when
 // no start is being timed, the browser refused to play it, or the element
 // never moved within a second.
 int64_t output_latency_us() {
@@ -97,6 +102,7 @@ int64_t output_latency_us() {
                                  std::isfinite(position_s) ? std::llround(position_s * 1e6) : -1);
     if (delay < 0 && !viewer.start.given_up && got != REFUSED) return -1;
     viewer.timing = false;
+    if (delay >= 0) delay += std::llround(qor_page_output_latency_ms() * 1000.0);
     qor_page_music_timed(double(delay) / 1000.0);
     if (delay >= 0) viewer.last_delay_us = delay;
     return viewer.last_delay_us;
