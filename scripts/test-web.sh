@@ -2,7 +2,8 @@
 # The web page's tests: builds the page (scripts/build-web.sh), the headless
 # run's frame hashes as the reference, and runs tests/web/ with node's test
 # runner in Debian's headless Chromium (puppeteer-core from tests/web's
-# package-lock.json).
+# package-lock.json); pulse.test.js plays the page into a PulseAudio daemon
+# of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-web.sh
