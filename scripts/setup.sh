@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libcairo2-dev libpango1.0-dev libpng-dev
   fonts-league-spartan fonts-bebas-neue fonts-comic-neue fonts-dejavu-core
-  libsdl2-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-mixer-dev libpulse-dev
   libmp3lame-dev libflac-dev ffmpeg
   xvfb xauth x11-utils libx11-dev pulseaudio pulseaudio-utils
   clang libclang-rt-dev

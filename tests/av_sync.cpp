@@ -12,6 +12,13 @@
 //       moment the recording has the music of the flash's time (MUSIC.raw:
 //       the soundtrack decoded as the recording is, matched by its
 //       envelope); prints "offset SEQ MS" per flash and "mean MS spread MS"
+//   av_sync whole REC.raw REC.stamps MUSIC.raw SCREEN.log FPS
+//       the same over the whole demo played at --fps FPS (in the folder
+//       with data/): each picture told by the sum of its red, green and
+//       blue (the demo run headless here gives every picture's sum), its
+//       appearance against the moment the recording has the music of its
+//       presentation slot; prints per chapter "chapter NAME pictures N
+//       median MS min MS max MS" and exits 1 when a chapter has none
 //   av_sync fade REC.raw
 //       the RMS envelope of the recording in 10 ms windows; prints the
 //       largest drop from one window to the next down to 50 dB below the
@@ -20,6 +27,7 @@
 //       silent
 // All raw audio is 44100 Hz, 2 channels, signed 16 bits.
 #include "demo_timing.h"
+#include "qor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -208,6 +216,116 @@ int offsets(char** argv, int count, char** seqs) {
     return 0;
 }
 
+// Every picture's sum of red, green and blue, as x_window watch sums a
+// 320x200 window showing it: the demo run headless at its own rate.
+std::vector<unsigned long long> picture_sums() {
+    std::vector<unsigned long long> sums;
+    qor::reset_program_state();
+    qor::HeadlessConfig config;
+    config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
+        unsigned long long sum = 0;
+        for (int32_t i = 0; i < qor::SCREEN_WORDS; ++i)
+            sum += (pixels[i] & 0xff) + ((pixels[i] >> 8) & 0xff) + ((pixels[i] >> 16) & 0xff);
+        sums.push_back(sum);
+    };
+    qor::headless_configure(config);
+    qor::platform = &qor::headless_platform;
+    qor::run_program(nullptr, 1);
+    return sums;
+}
+
+int whole(char** argv) {
+    const std::vector<double> recorded = envelope(mono_of(argv[0]));
+    const double start_ns = recording_start_ns(argv[1]);
+    const std::vector<double> music = envelope(mono_of(argv[2]));
+    std::vector<std::pair<long long, unsigned long long>> screen;
+    {
+        std::ifstream in(argv[3]);
+        long long at = 0;
+        unsigned long long value = 0;
+        while (in >> at >> value) screen.emplace_back(at, value);
+    }
+    const int64_t fps = std::atol(argv[4]);
+    const qor_test::DemoTiming timing = qor_test::demo_timing(60);
+    const std::vector<unsigned long long> sums = picture_sums();
+    if (recorded.empty() || music.empty() || screen.size() < 2 || start_ns > 1e299 || fps <= 0 ||
+        sums.size() != timing.shown.size()) {
+        std::fprintf(stderr,
+                     "av_sync: empty recording, music or screen log, or %zu pictures "
+                     "headless against %zu timed\n",
+                     sums.size(), timing.shown.size());
+        return 1;
+    }
+    // Each change on the screen to the sum of a picture shortly after the
+    // last one found is that picture's appearance: within 40 changes of the
+    // sum, since a picture held for hundreds of frames changes nothing on
+    // the screen (a grab during an update, matching none, is passed over).
+    struct Seen {
+        size_t picture;
+        double at_ns;
+    };
+    std::vector<Seen> seen;
+    size_t last = 0;
+    for (size_t i = 1; i < screen.size(); ++i) {
+        if (screen[i].second == screen[i - 1].second) continue;
+        for (size_t q = last + 1, changes = 0; q < sums.size() && changes < 40; ++q) {
+            if (sums[q] == screen[i].second) {
+                seen.push_back({q, 0.5 * double(screen[i - 1].first + screen[i].first)});
+                last = q;
+                break;
+            }
+            if (sums[q] != sums[q - 1]) ++changes;
+        }
+    }
+    // The moment each picture is due on the screen: the first presentation
+    // slot at or after its time (at 60 its time itself), in the music's
+    // seconds; where the recording has that music, from the lag found
+    // every second of music and kept while the next is searched near it.
+    const std::vector<qor::Chapter> chapters = qor::demo_chapters();
+    struct Tally {
+        std::vector<double> offsets;
+    };
+    std::vector<Tally> tally(chapters.size());
+    const double end_s = double(timing.end - timing.music_start) / 60000;
+    double lag_s = 0, lag_for_s = -10;
+    bool have_lag = false;
+    for (const Seen& v : seen) {
+        const int64_t u = timing.shown[v.picture];
+        const int64_t slot = fps == 60 ? u : (u * fps + 59999) / 60000 * 60000 / fps;
+        const double music_s = double(slot - timing.music_start) / 60000;
+        if (music_s < WINDOW_S || music_s > end_s - WINDOW_S) continue;
+        if (!have_lag || music_s - lag_for_s >= 1) {
+            double match = 0;
+            const double near_s = have_lag ? music_s + lag_s : (v.at_ns - start_ns) / 1e9;
+            const double heard_s = heard_at_s(recorded, music, music_s, near_s, &match);
+            if (heard_s >= 0) {
+                lag_s = heard_s - music_s;
+                lag_for_s = music_s;
+                have_lag = true;
+            }
+        }
+        if (!have_lag) continue;
+        const double offset_ms = (v.at_ns - (start_ns + (music_s + lag_s) * 1e9)) / 1e6;
+        const int64_t ms = (u - timing.shown[0]) / 60;
+        size_t c = 0;
+        while (c + 1 < chapters.size() && chapters[c + 1].start_ms <= ms) ++c;
+        tally[c].offsets.push_back(offset_ms);
+    }
+    int status = 0;
+    for (size_t c = 0; c < chapters.size(); ++c) {
+        std::vector<double>& o = tally[c].offsets;
+        if (o.empty()) {
+            std::printf("chapter %s pictures 0\n", chapters[c].name.c_str());
+            status = 1;
+            continue;
+        }
+        std::sort(o.begin(), o.end());
+        std::printf("chapter %s pictures %zu median %.1f min %.1f max %.1f\n",
+                    chapters[c].name.c_str(), o.size(), o[o.size() / 2], o.front(), o.back());
+    }
+    return status;
+}
+
 int fade(const char* path) {
     const std::vector<float> samples = mono_of(path);
     std::vector<double> db;
@@ -238,8 +356,10 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "stamp" && argc == 4) return stamp(argv[2], argv[3]);
     if (command == "offsets" && argc >= 7) return offsets(argv + 2, argc - 6, argv + 6);
+    if (command == "whole" && argc == 7) return whole(argv + 2);
     if (command == "fade" && argc == 3) return fade(argv[2]);
     std::fprintf(stderr, "usage: av_sync stamp OUT.raw OUT.stamps | offsets REC.raw REC.stamps "
-                         "MUSIC.raw SCREEN.log SEQ ... | fade REC.raw\n");
+                         "MUSIC.raw SCREEN.log SEQ ... | whole REC.raw REC.stamps MUSIC.raw "
+                         "SCREEN.log FPS | fade REC.raw\n");
     return 2;
 }

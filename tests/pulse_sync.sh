@@ -134,10 +134,31 @@ done
 # The demo runs: a second of its music before the stop.
 sleep 1
 "$x_window" key "$title" Escape || fail "cannot type Escape"
-for _ in $(seq 200); do kill -0 "$demo" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$demo" 2>/dev/null && fail "Escape did not end qor within 10 s"
-wait "$demo" || fail "qor ended with $? after Escape"
-demo=""
+expect_exit_0 10 "qor after Escape"
 stop_recording
 
 "$av_sync" fade "$work/fade.raw" | tee "$work/fade.txt" || fail "the stop fade ends in a step"
+
+# 3. Opt-in, about two minutes a rate: the whole demo at each --fps in
+# QOR_AV_SYNC_WHOLE (for example "60 30 120"), every picture told by its sum
+# and measured against its presentation slot's music; each chapter's median
+# within the bound.
+for fps in ${QOR_AV_SYNC_WHOLE:-}; do
+  record "whole$fps"
+  "$qor" --window --aspect 16:10 --scale 1 --filter nearest --no-overlay --fps "$fps" \
+    >"$work/run.log" 2>&1 &
+  demo=$!
+  "$x_window" wait "$title" 60 || fail "no window"
+  # The grabs fail once the demo has ended and its window is gone.
+  "$x_window" watch "$title" 180 >"$work/whole$fps.txt" || true
+  wait "$demo" || fail "qor --fps $fps ended with $?"
+  demo=""
+  stop_recording
+  echo "$name: the whole demo at --fps $fps:"
+  "$av_sync" whole "$work/whole$fps.raw" "$work/whole$fps.stamps" "$work/music.raw" \
+    "$work/whole$fps.txt" "$fps" | tee "$work/whole$fps.offsets" ||
+    fail "the whole demo at --fps $fps could not be measured"
+  [ -z "$bound" ] || awk -v b="$bound" '$1 == "chapter" && ($(NF - 4) > b || $(NF - 4) < -b) { bad = 1 }
+                                       END { exit bad }' "$work/whole$fps.offsets" ||
+    fail "a chapter's pictures are more than $bound ms from the sound at --fps $fps"
+done

@@ -20,14 +20,6 @@ source "$(dirname "$0")/xvfb_lib.sh"
 [ -d data ] || fail "no data/ in $(pwd): the build generates it"
 start_xvfb 1280x800
 
-# Waits up to $2 seconds for process $1 and checks that it ended with 0.
-expect_exit_0() {
-  local pid=$1 seconds=$2 status=0
-  for _ in $(seq $((seconds * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "qor still runs after $seconds s"
-  wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "qor ended with $status, not 0"
-}
 
 # 1. Full screen, shown, closed through the server.
 "$qor" >"$work/full.log" 2>&1 &
@@ -64,8 +56,7 @@ done
 [ -z "$why" ] || fail "$why"
 echo "sdl_smoke: full screen, the picture shown and moving"
 "$x_window" close "$title" || fail "cannot close the window"
-expect_exit_0 "$demo" 20
-demo=""
+expect_exit_0 20 "qor closed by the server"
 
 # 2. Windowed, unthrottled, to the end of the timeline.
 "$qor" --window --scale 2 --fps 0 >"$work/window.log" 2>&1 &
@@ -73,8 +64,7 @@ demo=$!
 "$x_window" wait "$title" 30 || fail "no window"
 read -r _ w h _ < <("$x_window" shot "$title" "$work/window.ppm") || fail "no grab of the window"
 [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "the --scale 2 window is ${w}x${h}, not 640x480"
-expect_exit_0 "$demo" 300
-demo=""
+expect_exit_0 300 "qor --window --fps 0"
 echo "sdl_smoke: the windowed run at --fps 0 played to the end"
 
 # 3. No display.

@@ -1,4 +1,5 @@
 #include "qor.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -212,14 +213,11 @@ template <class F> std::string error_of(F load) {
     return "";
 }
 
-// Runs a shell command; its standard output.
+// Runs a shell command that must succeed; its standard output.
 std::string shell_output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
+    int status = -1;
+    std::string out = qor_test::run_command(command, &status);
+    EXPECT_EQ(status, 0) << command;
     return out;
 }
 

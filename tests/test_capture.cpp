@@ -8,6 +8,7 @@
 #include "demo_timing.h"
 #include "platform/capture/capture.h"
 #include "qor.h"
+#include "run_command.h"
 #include "shell/headless.h"
 
 #include <gtest/gtest.h>
@@ -104,21 +105,13 @@ Ran run_qor(const std::vector<std::string>& args, const char* path = nullptr) {
     return r;
 }
 
-std::string command_output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
+using qor_test::run_command;
 
 // ffprobe's fields of one stream ("v:0", "a:0"), packets counted.
 std::map<std::string, std::string> probe(const fs::path& file, const char* stream) {
-    const std::string text = command_output(
-        "ffprobe -v error -count_packets -select_streams " + std::string(stream) +
-        " -show_entries stream -of default=noprint_wrappers=1 '" + file.string() + "'");
+    const std::string text =
+        run_command("ffprobe -v error -count_packets -select_streams " + std::string(stream) +
+                    " -show_entries stream -of default=noprint_wrappers=1 '" + file.string() + "'");
     std::map<std::string, std::string> fields;
     size_t at = 0;
     while (at < text.size()) {
@@ -133,8 +126,8 @@ std::map<std::string, std::string> probe(const fs::path& file, const char* strea
 
 // The file's audio decoded to mono 16-bit samples at 48 kHz.
 std::vector<int16_t> decode_audio(const fs::path& file) {
-    const std::string raw = command_output("ffmpeg -v error -i '" + file.string() +
-                                           "' -map 0:a -ac 1 -ar 48000 -f s16le -");
+    const std::string raw = run_command("ffmpeg -v error -i '" + file.string() +
+                                        "' -map 0:a -ac 1 -ar 48000 -f s16le -");
     std::vector<int16_t> samples(raw.size() / 2);
     std::copy_n(raw.data(), samples.size() * 2, reinterpret_cast<char*>(samples.data()));
     return samples;
@@ -224,7 +217,7 @@ std::vector<std::vector<uint32_t>> decode_frames(const fs::path& file,
         select += std::to_string(i);
         select += ')';
     }
-    const std::string raw = command_output(
+    const std::string raw = run_command(
         "ffmpeg -v error -i '" + file.string() + "' -map 0:v:0 -vf \"select='" + select +
         "',scale=in_color_matrix=bt709:in_range=tv\" -fps_mode passthrough -pix_fmt bgr0 -f "
         "rawvideo -");
@@ -315,10 +308,9 @@ TEST(Capture, ShortVideosHoldWhatTheirOptionsAsk) {
 
         // A closed group of pictures every half second, two B-frames, and
         // the tags; MP4 and Matroska carry the cover picture too.
-        const std::string frames =
-            command_output("ffprobe -v error -select_streams v:0 -show_entries "
-                           "frame=key_frame,pict_type -of csv=p=0 '" +
-                           (dir / c.name).string() + "'");
+        const std::string frames = run_command("ffprobe -v error -select_streams v:0 -show_entries "
+                                               "frame=key_frame,pict_type -of csv=p=0 '" +
+                                               (dir / c.name).string() + "'");
         int64_t index = 0, b_run = 0, longest_b_run = 0;
         std::istringstream lines(frames);
         for (std::string line; std::getline(lines, line);) {
@@ -338,8 +330,8 @@ TEST(Capture, ShortVideosHoldWhatTheirOptionsAsk) {
             EXPECT_NE(bytes.find("bframes=2"), std::string::npos);
         }
         std::string tags =
-            command_output("ffprobe -v error -show_entries format_tags -of default=nw=1 '" +
-                           (dir / c.name).string() + "'");
+            run_command("ffprobe -v error -show_entries format_tags -of default=nw=1 '" +
+                        (dir / c.name).string() + "'");
         std::transform(tags.begin(), tags.end(), tags.begin(),
                        [](unsigned char ch) { return char(std::tolower(ch)); });
         for (const char* tag :
@@ -370,14 +362,14 @@ TEST(Capture, MetadataFileGivesBackItsTagsAndChapters) {
     const fs::path dir = scratch("metadata");
     std::ofstream(dir / "meta.txt") << qor::ffmetadata_text(tags);
     const fs::path video = dir / "tags.mkv";
-    const std::string made = command_output(
+    const std::string made = run_command(
         "ffmpeg -v error -f lavfi -i anullsrc=d=4 -f ffmetadata -i '" +
         (dir / "meta.txt").string() + "' -map 0 -map_metadata 1 -map_chapters 1 -c:a flac '" +
         video.string() + "' 2>&1");
     ASSERT_EQ(made, "");
     const std::string read =
-        command_output("ffprobe -v error -show_chapters -show_entries format_tags -of json '" +
-                       video.string() + "'");
+        run_command("ffprobe -v error -show_chapters -show_entries format_tags -of json '" +
+                    video.string() + "'");
     for (const char* want :
          {"\"title\": \"qor = demo; #1\"", "\"ARTIST\": \"back\\\\slash\"",
           "\"DATE\": \"2027-01-02\"", "\"COMMENT\": \"two\\nlines\"",
@@ -463,11 +455,11 @@ TEST(Capture, ChaptersReadBackWithFfprobe) {
     const Ran ran = run_qor({"--capture", video.string(), "--start", "parade: object 7", "--aspect",
                              "16:10", "--size", "64x40", "--quiet"});
     ASSERT_EQ(ran.status, 0) << ran.log;
-    const std::string list = command_output(std::string(QOR_EXE) + " --chapters");
+    const std::string list = run_command(std::string(QOR_EXE) + " --chapters");
     const std::string probed =
-        command_output("ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of "
-                       "csv=p=0 '" +
-                       video.string() + "'");
+        run_command("ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of "
+                    "csv=p=0 '" +
+                    video.string() + "'");
     // 1:47.187 parade: object 7, 1:49.204 parade: object 8, 1:52.220 finale.
     const auto start_of = [&](const std::string& name) {
         const size_t at = list.find(" " + name + "\n");

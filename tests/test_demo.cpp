@@ -6,6 +6,8 @@
 #include "demo_timing.h"
 #include "platform/headless/snapshots.h"
 #include "qor.h"
+#include "recorded_frames.h"
+#include "run_command.h"
 #include "shell/headless.h"
 
 #include <gtest/gtest.h>
@@ -282,16 +284,7 @@ TEST(Demo, ClockWrapBetweenTwoFramesKeepsTheFrameTime) {
     EXPECT_EQ(wrapped.frames, plain.frames);
 }
 
-std::string run_command(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using qor_test::run_command;
 
 // Every entry's frame count and last-frame hash at 60 fps. A deliberate
 // change to the pictures updates the record with scripts/update-golden.sh.
@@ -327,32 +320,8 @@ TEST(Demo, SimdSettingRunsEveryLevelToTheSameRecord) {
     EXPECT_EQ(said, "warning: QOR_SIMD=avx-512: not plain, sse2, avx2 or avx512; ignored\n");
 }
 
-// What --frame-hashes writes: every presentation's entry and frame hash.
-struct FrameHashes {
-    std::vector<int32_t> entry; // -1: the loading picture
-    std::vector<uint64_t> hash;
-};
-
-FrameHashes read_frame_hashes(const std::string& path, std::string* error) {
-    FrameHashes f;
-    std::ifstream in(path);
-    if (!in) *error = path + ": cannot read";
-    std::string line;
-    while (error->empty() && std::getline(in, line)) {
-        std::istringstream words(line);
-        int64_t seq = 0;
-        int32_t entry = 0;
-        std::string hex;
-        words >> seq >> entry >> hex;
-        if (!words || seq != int64_t(f.hash.size()) + 1 || entry < -1 ||
-            entry >= qor::TIMELINE_LENGTH || hex.size() != 16 ||
-            hex.find_first_not_of("0123456789abcdef") != std::string::npos)
-            *error = path + ": bad line " + std::to_string(f.hash.size() + 1) + ": " + line;
-        f.entry.push_back(entry);
-        f.hash.push_back(std::stoull(hex.empty() ? "0" : hex, nullptr, 16));
-    }
-    return f;
-}
+using qor_test::FrameHashes;
+using qor_test::read_frame_hashes;
 
 // One entry's presentations: how many, a digest of all their hashes in order
 // (FNV-1a 64 over the hashes as little-endian bytes), the last one's hash and

@@ -4,13 +4,15 @@
 //
 // Runs in the build folder, where the generated data/ lives.
 #include "demo_timing.h"
+#include "fake_player_host.h"
 #include "qor.h"
+#include "recorded_frames.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,20 +20,14 @@
 
 namespace {
 
+using qor_test::fake;
+using qor_test::FakeHost;
+using qor_test::FakeMusic;
+using qor_test::FakeShow;
+
 // The recorded hash of every presentation: hashes[k - 1] is presentation k's.
 std::vector<uint64_t> recorded_hashes() {
-    std::ifstream in(std::string(QOR_GOLDEN_DIR) + "/frames_60fps.txt");
-    std::vector<uint64_t> hashes;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        int64_t seq = 0;
-        int32_t entry = 0;
-        std::string hex;
-        words >> seq >> entry >> hex;
-        hashes.push_back(std::stoull(hex, nullptr, 16));
-    }
-    return hashes;
+    return qor_test::recorded_frames(60).hash;
 }
 
 // The demo on the demo clock, every presentation hashed into `shown`.
@@ -84,22 +80,13 @@ std::vector<int64_t> boundaries(const std::vector<int32_t>& entries) {
     return at;
 }
 
-std::vector<int32_t> recorded_entries() {
-    std::ifstream in(std::string(QOR_GOLDEN_DIR) + "/frames_60fps.txt");
-    std::vector<int32_t> entries;
-    int64_t seq;
-    int32_t entry;
-    std::string hex;
-    while (in >> seq >> entry >> hex) entries.push_back(entry);
-    return entries;
-}
-
 constexpr int64_t RUN_ON = 6; // pictures after each saved state
 
 TEST(DemoState, SaveRunOnRestoreRunOnAgainAtEveryEntry) {
-    const std::vector<uint64_t> want = recorded_hashes();
+    const qor_test::FrameHashes record = qor_test::recorded_frames(60);
+    const std::vector<uint64_t>& want = record.hash;
     ASSERT_EQ(want.size(), 6916u);
-    const std::vector<int64_t> at = boundaries(recorded_entries());
+    const std::vector<int64_t> at = boundaries(record.entry);
     DemoOnItsClock demo;
     qor::SavedState before;
     for (int64_t k : at) {
@@ -127,8 +114,9 @@ TEST(DemoState, SaveRunOnRestoreRunOnAgainAtEveryEntry) {
 // strobe's sleeps and across entries; each lands on the recorded picture and
 // runs on with the recorded ones.
 TEST(Seek, EveryTargetShowsTheRecordedPictureAndRunsOnAsRecorded) {
-    const std::vector<uint64_t> want = recorded_hashes();
-    const std::vector<int32_t> entries = recorded_entries();
+    const qor_test::FrameHashes record = qor_test::recorded_frames(60);
+    const std::vector<uint64_t>& want = record.hash;
+    const std::vector<int32_t>& entries = record.entry;
     ASSERT_EQ(want.size(), 6916u);
     DemoOnItsClock demo;
     qor::TapeSpacing spacing;
@@ -163,16 +151,7 @@ TEST(Seek, EveryTargetShowsTheRecordedPictureAndRunsOnAsRecorded) {
     EXPECT_EQ(qor::picture_at(tape, tape.end_units + 100000), last);
 }
 
-std::string run_command(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using qor_test::run_command;
 
 std::vector<std::string> lines_of(const std::string& path) {
     std::ifstream in(path);
@@ -255,65 +234,7 @@ TEST(Start, ChapterListAndBadStartPoints) {
 // --- The player on the demo clock, through the shell, with a fake clock, a
 // recording music layer and keys at fixed times.
 
-struct FakeShow {
-    int64_t at_us;
-    uint64_t hash;
-    int64_t seq; // order among shows and keys
-};
-struct FakeMusic {
-    int64_t at_us, position, units_per_second;
-    bool playing;
-    int64_t seq;
-};
-struct ScriptKey {
-    int64_t at_ms;
-    qor::PlayerKey key;
-    int32_t digit;
-    int64_t acted_us = -1, seq = -1; // when the player was given it
-};
-
-struct FakeHost {
-    int64_t now = 0;
-    std::vector<FakeShow> shows;
-    std::vector<FakeMusic> music;
-    std::vector<ScriptKey> script;
-    size_t next_key = 0;
-    int64_t seq = 0;
-    int64_t close_at_ms = 0;
-    bool closing = false;
-};
-FakeHost fake;
-
-int64_t fake_now() {
-    return fake.now;
-}
-void fake_wait(int64_t us) {
-    fake.now = std::max(fake.now, us);
-}
-void fake_music(qor::MusicPlayer, int64_t position, int64_t ups, bool playing) {
-    fake.music.push_back({fake.now, position, ups, playing, fake.seq++});
-}
-void fake_show(qor::DeviceContext, int32_t, int32_t, int32_t, int32_t, const uint32_t* pixels,
-               const qor::BitmapInfo*) {
-    fake.shows.push_back({fake.now, qor::frame_hash(pixels), fake.seq++});
-}
-bool fake_closing() {
-    return fake.closing;
-}
-bool fake_take(qor::WindowMessage* m) {
-    while (fake.next_key < fake.script.size() &&
-           fake.script[fake.next_key].at_ms * 1000 <= fake.now) {
-        ScriptKey& k = fake.script[fake.next_key++];
-        k.acted_us = fake.now;
-        k.seq = fake.seq++;
-        qor::player_key(k.key, k.digit);
-    }
-    if (fake.now >= fake.close_at_ms * 1000) fake.closing = true;
-    return qor::headless_platform.take_message(m);
-}
-
-// The demo through the shell and the player on the fake host (the headless
-// platform's window and messages), until fake.close_at_ms; the exit status.
+// The sound is heard fake_latency_us after each music call.
 int64_t fake_latency_us = 0;
 int64_t fake_latency() {
     return fake_latency_us;
@@ -335,24 +256,10 @@ int64_t later_latency_us() {
     return later_latency.measured;
 }
 
+// The demo through the shell and the player on the fake host, until
+// fake.close_at_ms; the exit status.
 int run_fake_player(const qor::PlayerOptions& options, int64_t (*latency)() = fake_latency) {
-    qor::reset_program_state();
-    qor::HeadlessConfig config;
-    config.interrupted = fake_closing;
-    qor::headless_configure(config);
-    qor::Platform screen = qor::headless_platform;
-    screen.stretch_to_surface = fake_show;
-    screen.take_message = fake_take;
-    qor::PlayerHost host;
-    host.screen = &screen;
-    host.now_us = fake_now;
-    host.wait_until_us = fake_wait;
-    host.music_at = fake_music;
-    host.output_latency_us = latency;
-    qor::player_open(host, options);
-    const int status = qor::run_program(nullptr, 1);
-    qor::platform = &qor::headless_platform;
-    return status;
+    return qor_test::run_fake_player(options, latency);
 }
 
 // What the viewer must see and hear: demo time runs with the fake clock from
@@ -371,8 +278,12 @@ void seek_table(int32_t fps) {
         return p;
     };
     using K = qor::PlayerKey;
-    fake = FakeHost{};
-    fake.script = {
+    struct Press {
+        int64_t at_ms;
+        K key;
+        int32_t digit;
+    };
+    const std::vector<Press> presses = {
         {3000, K::Forward, 0},
         {4000, K::PauseResume, 0},
         {5000, K::FrameForward, 0},
@@ -409,6 +320,9 @@ void seek_table(int32_t fps) {
         {14800, K::Forward, 0},
         {14850, K::Forward, 0},
     };
+    fake = FakeHost{};
+    for (const Press& k : presses)
+        fake.steps.push_back(qor_test::key_step(k.at_ms, k.key, k.digit));
     fake.close_at_ms = 20000; // the demo ends before, at the last key
     qor::PlayerOptions options;
     options.fps = fps;
@@ -448,12 +362,11 @@ void seek_table(int32_t fps) {
         }
     };
     for (const FakeShow& s : fake.shows) {
-        while (key < fake.script.size() && fake.script[key].seq >= 0 &&
-               fake.script[key].seq < s.seq) {
-            check_music_before(fake.script[key].seq);
+        while (key < fake.steps.size() && fake.steps[key].seq >= 0 && fake.steps[key].seq < s.seq) {
+            check_music_before(fake.steps[key].seq);
             // Keys act at the first take_message at or after their time.
-            const ScriptKey& k = fake.script[key++];
-            const int64_t at = k.acted_us;
+            const int64_t at = fake.steps[key].acted_us;
+            const Press& k = presses[key++];
             const int64_t now = std::max(demo_time(at), times[size_t(shown_picture)]);
             switch (k.key) {
             case K::PauseResume:
@@ -503,7 +416,7 @@ void seek_table(int32_t fps) {
             << "shown at " << s.at_us << " us, demo time " << u << " units, keys so far:" << events;
         shown_picture = int64_t(p);
     }
-    EXPECT_EQ(key, fake.script.size()) << "every key acted";
+    EXPECT_EQ(key, fake.steps.size()) << "every key acted";
     EXPECT_EQ(fake.shows.back().hash, want.back()) << "a seek past the end shows the last picture";
     EXPECT_GE(music, 10u);
     ASSERT_FALSE(fake.music.empty());

@@ -6,6 +6,7 @@
 #include "score.h"
 
 #include "qor.h"
+#include "run_command.h"
 #include "shell/headless.h"
 
 #include <gtest/gtest.h>
@@ -289,13 +290,7 @@ TEST(Render, AnExcerptRendersToTheSameSamplesEveryTime) {
 std::string ffmpeg(const std::string& args) {
     const std::string command = std::string(QOR_FFMPEG) + " -nostdin -hide_banner -nostats -i " +
                                 QOR_SOUNDTRACK_MP3 + " " + args;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe) return out;
-    char buf[65536];
-    for (size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, got);
-    pclose(pipe);
-    return out;
+    return qor_test::run_command(command);
 }
 
 double number_after(const std::string& text, const std::string& label) {
@@ -335,12 +330,9 @@ TEST(Soundtrack, LosslessRenderIsTheMp3sSourceSampleForSample) {
     const std::string mp3 = ffmpeg("-f s16le -acodec pcm_s16le - 2>/dev/null");
     const std::string command = std::string(QOR_FFMPEG) + " -nostdin -v error -i " +
                                 QOR_SOUNDTRACK_FLAC + " -f s16le -acodec pcm_s16le -";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string flac;
-    char buf[65536];
-    for (size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) flac.append(buf, got);
-    pclose(pipe);
+    int status = -1;
+    const std::string flac = qor_test::run_command(command, &status);
+    ASSERT_EQ(status, 0) << command;
     ASSERT_EQ(flac.size(), mp3.size());
     ASSERT_EQ(flac.size() / 4, size_t(sample_count(compose().length_seconds)));
     const auto sample = [](const std::string& pcm, ptrdiff_t i) {

@@ -5,6 +5,9 @@
 #   start_xvfb WxH [PREFIX ...]: (re)starts the server on a WxH screen, run
 #     through PREFIX (e.g. taskset -c 0), and exports DISPLAY
 #   fail MESSAGE: prints it and every $work/*.log, exits 1
+#   expect_exit_0 SECONDS [WHAT]: waits up to SECONDS for the program under
+#     test ($demo) to end and fails unless it ended with 0; WHAT begins the
+#     messages (default "qor")
 work=$(mktemp -d)
 xvfb=""
 demo=""
@@ -28,6 +31,15 @@ fail() {
   echo "$name: $*" >&2
   for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done
   exit 1
+}
+
+expect_exit_0() {
+  local seconds=$1 what=${2:-qor} status=0
+  for _ in $(seq $((seconds * 10))); do kill -0 "$demo" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$demo" 2>/dev/null && fail "$what: still running after $seconds s"
+  wait "$demo" || status=$?
+  demo=""
+  [ "$status" -eq 0 ] || fail "$what: ended with $status, not 0"
 }
 
 # Xvfb picks a free display number itself and writes it to fd 3.

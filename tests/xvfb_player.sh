@@ -84,12 +84,7 @@ echo "xvfb_player: Page Down and the frame steps show the recorded pictures"
 
 # 3. Escape.
 "$x_window" key "$title" Escape
-status=0
-for _ in $(seq 100); do kill -0 "$demo" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$demo" 2>/dev/null && fail "Escape did not end qor within 10 s"
-wait "$demo" || status=$?
-demo=""
-[ "$status" -eq 0 ] || fail "qor ended with $status after Escape, not 0"
+expect_exit_0 10 "qor after Escape"
 echo "xvfb_player: Escape ends it"
 
 # 4. The presentation rate does not move the end.

@@ -17,7 +17,7 @@ source "$(dirname "$0")/xvfb_lib.sh"
 
 # check SCREEN ARGS WANT_W WANT_H NOTE: the window of `qor ARGS` on SCREEN.
 check() {
-  local screen=$1 args=$2 want_w=$3 want_h=$4 note=$5 x y w h sw sh status=0
+  local screen=$1 args=$2 want_w=$3 want_h=$4 note=$5 x y w h sw sh
   local log="$work/run.log"
   # shellcheck disable=SC2086
   "$qor" $args >"$log" 2>&1 &
@@ -30,11 +30,7 @@ check() {
   [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ] ||
     fail "$screen $args: the window at ($x, $y) ${w}x${h} leaves the ${sw}x${sh} screen"
   "$x_window" key "$title" Escape || fail "cannot type Escape"
-  for _ in $(seq 100); do kill -0 "$demo" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$demo" 2>/dev/null && fail "$screen $args: Escape did not end qor within 10 s"
-  wait "$demo" || status=$?
-  demo=""
-  [ "$status" -eq 0 ] || fail "$screen $args: qor ended with $status after Escape, not 0"
+  expect_exit_0 10 "$screen $args: qor after Escape"
   if [ -n "$note" ]; then
     grep -q -- "$note" "$log" || fail "$screen $args: no note '$note' on stderr"
   fi

@@ -2,6 +2,7 @@
 // every executable.
 #include "app/driver.h"
 
+#include "app/player_options.h"
 #include "core/data_file.h"
 #include "os/file_path.h"
 #include "shell/seek.h"
@@ -92,7 +93,15 @@ int run_command_line(const Host& host, const std::vector<std::string>& args) {
         return host.show_text(list, false) ? 0 : 1;
     }
     if (host.run_group && !o.group_words.empty()) return host.run_group(o);
-    if (!o.headless) return host.play(o);
+    if (!o.headless) {
+        if (const std::string warning = player_warning(o); !warning.empty()) {
+            if (host.show_warning)
+                host.show_warning(warning);
+            else
+                std::fputs(warning.c_str(), stderr);
+        }
+        return host.play(o);
+    }
     if (host.headless) return host.headless(o);
     host.show_text("qor: --headless: this program has no headless run\n", true);
     return 2;

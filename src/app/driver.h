@@ -1,6 +1,7 @@
 // The one driver of every executable: parses the command line, decides
 // between help, version, a usage error, the group's own run (capture),
-// headless and playing, finds the data folder, and says what went wrong.
+// headless and playing, finds the data folder, and says what went wrong and
+// what the user is warned of before the demo plays.
 // An executable describes itself in a Host record and hands over its words.
 #pragma once
 
@@ -15,6 +16,9 @@ struct Host {
     // Text for the user: help and version (error false), or a message that
     // stops the program (true). False when it could not be written.
     bool (*show_text)(const std::string& text, bool error) = nullptr;
+    // A warning, after which the program goes on: a line for the user where
+    // one is read, never a window that waits. Null: standard error.
+    void (*show_warning)(const std::string& text) = nullptr;
     bool usage_after_errors = true;     // a usage error is followed by the usage text
     const OptionGroup* group = nullptr; // the executable's own options, or none
     // Options the parser knows that this executable does not offer (refuse

@@ -14,4 +14,11 @@ PlayerOptions player_options_of(const Options& o) {
     return play;
 }
 
+std::string player_warning(const Options& o) {
+    if (o.demo_fps == DEMO_FPS) return "";
+    return "qor: warning: the demo runs at " + std::to_string(o.demo_fps) +
+           " frames a second, not the " + std::to_string(DEMO_FPS) +
+           " its music was made for; its parts counted in frames leave the music\n";
+}
+
 } // namespace qor

@@ -22,7 +22,10 @@
 #  7. full screen, ended by Escape: exit 0;
 #  8. the viewer's keys typed into the window: Space holds the picture (two
 #     screenshots 1 s apart are the same, where they differ unpaused) and
-#     Escape ends the demo with exit status 0.
+#     Escape ends the demo with exit status 0;
+#  9. --demo-fps 30 plays with its warning in the output it was given, and
+#     started without a console it plays at once: no window with the warning
+#     waits to be closed first (Escape ends the demo, exit 0).
 # Wine's prefix and home live in WORK (the Windows build folder), never in
 # the user's; ALSA's null device stands in for a sound card, so MCI plays.
 # Usage: wine_tests.sh QOR_EXE TEST_EXE FAKE_FFMPEG_EXE X_WINDOW GOLDEN WORK
@@ -190,4 +193,25 @@ sleep 1
 cmp -s "$logs/paused-1.ppm" "$logs/paused-2.ppm" || fail "the picture moved while paused"
 "$x_window" key "$title" Escape || fail "cannot type Escape"
 expect_exit_0 "$demo" 10
+
+# 9. Three seconds in, past the loading picture; a window holding the
+# warning would be small, and Escape would close it instead of the demo.
+warning="qor: warning: the demo runs at 30 frames a second, not the 60"
+for how in console none; do
+  if [ "$how" = console ]; then
+    wine "$qor" --window --demo-fps 30 >"$logs/rate-$how.log" 2>&1 &
+  else
+    wine start /wait "$qor" --window --demo-fps 30 >"$logs/rate-$how.log" 2>&1 &
+  fi
+  demo=$!
+  "$x_window" wait "$title" 60 || fail "--demo-fps 30 ($how): no window"
+  sleep 3
+  read -r _ w h _ nonblack _ colours _ < <("$x_window" screen "$title" "$logs/rate.ppm") ||
+    fail "--demo-fps 30 ($how): no screenshot"
+  [ "$h" -ge 400 ] && [ "$nonblack" -ge 500 ] && [ "$colours" -ge 16 ] ||
+    fail "--demo-fps 30 ($how): the ${w}x${h} window shows no picture ($nonblack/1000 not black, $colours colours)"
+  "$x_window" key "$title" Escape || fail "--demo-fps 30 ($how): cannot type Escape"
+  expect_exit_0 "$demo" 10
+done
+grep -qF "$warning" "$logs/rate-console.log" || fail "--demo-fps 30 gave no warning"
 echo "wine_tests: passed"

@@ -254,6 +254,12 @@ void show_text(const std::string& text, bool error) {
     text_window(text);
 }
 
+void show_warning(const std::string& text) {
+    if (!has_output()) return;
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 void show_fatal_error(const std::string& text) {
     if (has_output()) {
         std::fputs(text.c_str(), stderr);

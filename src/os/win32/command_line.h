@@ -1,7 +1,7 @@
 // The Windows program's command line and its text output: WinMain receives
 // one string, which is split into words by the rules of the C run-time; help
 // and errors go to a console when there is one and to a message box when
-// there is none.
+// there is none; warnings go to the console only.
 #pragma once
 
 #include <string>
@@ -38,6 +38,10 @@ void show_text(const std::string& text, bool error);
 // smaller), centred, with an OK button; returns when it is closed (OK,
 // Enter, Escape or the close box).
 void text_window(const std::string& text);
+// A warning, after which the program goes on: to stderr when the program
+// has output (as show_text), else nowhere, since a window would hold the run
+// up until it is closed.
+void show_warning(const std::string& text);
 // An error that ends the program: on stderr and in a message box.
 void show_fatal_error(const std::string& text);
 

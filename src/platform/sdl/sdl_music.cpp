@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_music.h"
 
 #include "core/data_file.h"
+#include "platform/sdl/pulse_latency.h"
 #include "platform/sdl/sdl_clock.h"
 
 #include <SDL.h>
@@ -35,6 +36,11 @@ constexpr int OUTPUT_BUFFER_FRAMES = 2048;
 // the device closes this much later at most.
 constexpr int DRAIN_LIMIT_MS = 250;
 bool device_open = false; // for sdl_music_latency_us
+// The sound server's own latency after the mixer's buffers, in us, as the
+// server reports it (PulseAudio); 0 where it does not say.
+int64_t server_latency_us = 0;
+// How long the player start waits at most for the server to say.
+constexpr int32_t SERVER_ASK_LIMIT_MS = 200;
 
 void warn_silent(const char* what, const char* why) {
     std::fprintf(stderr, "qor: warning: %s (%s); playing without music\n", what, why);
@@ -143,6 +149,10 @@ void sdl_player_new(MusicPlayer* handle, void*) {
     }
     player->audio_open = true;
     device_open = true;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    server_latency_us = 0;
+    if (driver && std::string(driver) == "pulseaudio")
+        server_latency_us = std::max<int64_t>(0, pulse_sink_latency_us(SERVER_ASK_LIMIT_MS));
     Mix_RegisterEffect(MIX_CHANNEL_POST, output_effect, nullptr, nullptr);
 }
 
@@ -153,11 +163,12 @@ int64_t sdl_music_latency_us() {
     const int64_t started = started_us.load(), mixed = mixed_us.load();
     // Before any music: a start is mixed at the device's next request, on
     // average half a buffer later.
-    if (started < 0) return int64_t(OUTPUT_BUFFER_FRAMES) / 2 * 1000000 / frequency;
+    if (started < 0)
+        return int64_t(OUTPUT_BUFFER_FRAMES) / 2 * 1000000 / frequency + server_latency_us;
     if (mixed < started) return -1;
     // The server asks for a buffer when it has played the last: what the
-    // mixer takes is heard at once, give or take the sink's few ms.
-    return mixed - asked_us;
+    // mixer takes is heard after the sink's own latency.
+    return mixed - asked_us + server_latency_us;
 }
 
 void sdl_control_message_send(MusicPlayer handle, int32_t message, const char* argument) {

@@ -20,7 +20,8 @@ void sdl_music_at(MusicPlayer player, int64_t position, int64_t units_per_second
 // PlayerHost::output_latency_us: after a sdl_music_at that plays, from its
 // call to the mixer's first take of the music, in us (-1 until it has
 // taken it); before any, half the device's buffer (the average wait for
-// its next take); 0 without a device.
+// its next take); either plus the sound server's reported sink latency
+// (PulseAudio, asked once at the device's opening); 0 without a device.
 int64_t sdl_music_latency_us();
 
 } // namespace qor

@@ -118,11 +118,9 @@ int sdl_play(const Options& options) {
         std::fputs(no_display_message(error, options).c_str(), stderr);
         return 1;
     }
-    if (options.demo_fps != DEMO_FPS)
-        std::fprintf(stderr,
-                     "qor: warning: the demo runs at %d frames a second, not the %d its music was "
-                     "made for; its parts counted in frames leave the music\n",
-                     options.demo_fps, DEMO_FPS);
+    // The player shows each picture at its time: the table's own pacing
+    // would wait for its own schedule on top (up to a frame at 30 a second).
+    clock_configure(0);
     player_open(sdl_player_host(), player_options_of(options));
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     sdl_platform_close();

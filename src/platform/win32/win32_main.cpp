@@ -75,6 +75,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_s
     qor::fatal_error_sink = report_fatal;
     qor::Host host;
     host.show_text = show_text;
+    host.show_warning = qor::show_warning;
     host.group = &qor::capture_options;
     host.refuse = refuse;
     host.not_offered = {"--snapshots", "--frames", "--at"};
