@@ -7,9 +7,8 @@
 // soundtrack with an <audio> element (through an AudioContext, which tells
 // its output's latency), and after each start that the player asks for
 // reads where the element stands against performance.now(), from which the
-// program measures how late the sound starts (web_viewer.cpp);
-// registers the service worker (sw.js)
-// that keeps the page for playing offline. The viewer's keys, and the
+// program measures how late the sound starts (web_viewer.cpp); registers
+// the service worker (sw.js) that keeps the page for playing offline. The viewer's keys, and the
 // controls of viewer.js (seek bar, the moment in the address, a hidden tab,
 // media keys), are queued as controls that the player takes between frames;
 // it tells where it stands through position() and chapters().
@@ -287,7 +286,7 @@ const qorPage = (() => {
   // lets a page play by itself), because the context tells how late its
   // output is heard (baseLatency + outputLatency) and the element alone does
   // not: on a PulseAudio sink the element's sound came 58 ms after its
-  // currentTime moved, through a context 8 ms from what the context said.
+  // currentTime moved, through a context within 20 ms of what it said.
   // Without a running context the element plays by itself.
   let context = null, routed = false;
   function wakeSound() {
@@ -329,7 +328,7 @@ const qorPage = (() => {
   // Readings of the element every few ms for a while after a start; the
   // program stops them once it knows the delay (musicTimed).
   const READ_EVERY_MS = 4, READ_FOR_MS = 1500;
-  let readingTimer = 0;
+  let readingTimer = 0, startsAsked = 0, startRefused = false;
   function readMusic(untilMs) {
     page.musicReadings.push([performance.now(), audio.currentTime]);
     readingTimer = performance.now() < untilMs ?
@@ -343,7 +342,6 @@ const qorPage = (() => {
   }
   // The next reading, null when none waits, or 'refused' when the browser
   // refused to play this start (the sound is off until a click or a key).
-  let startsAsked = 0, startRefused = false;
   page.takeMusicReading = () => startRefused ? 'refused' : page.musicReadings.shift() || null;
   page.musicTimed = (delayMs) => {
     stopReadingMusic();

@@ -87,9 +87,8 @@ void music_at(MusicPlayer, int64_t position, int64_t units_per_second, bool play
 // How late the last start is heard, in us: the element's start delay
 // (platform/common/start_delay.h) plus its output's latency; -1 while the
 // element has not yet moved on from where it was asked to play; the last
-// delay known when
-// no start is being timed, the browser refused to play it, or the element
-// never moved within a second.
+// delay known (0 before any) when no start is being timed, the browser
+// refused to play it, or the element never moved within a second.
 int64_t output_latency_us() {
     if (!viewer.timing) return viewer.last_delay_us;
     constexpr int32_t READING = 1, REFUSED = 2;
