@@ -99,6 +99,7 @@ void win32_control_message_send(MusicPlayer handle, int32_t message, const char*
             mci("play " + player->alias + " from 0", "cannot play the music");
         break;
     case PLAYER_STOP:
+        if (timed == player) timed = nullptr; // stopped, it will not move
         if (!player->alias.empty()) mci("stop " + player->alias, nullptr);
         break;
     default:
