@@ -428,6 +428,32 @@ test('the web page', async (t) => {
     assert.ok(next - asked < 100, `the next picture ${next - asked} ms after the refused start`);
   });
 
+  await t.test('a context suspended under the music shows the sound-off cue; a key brings ' +
+                   'the sound back', async () => {
+    const keepContexts = (p) => p.evaluateOnNewDocument(() => {
+      window.contexts = [];
+      const Context = window.AudioContext;
+      window.AudioContext = class extends Context {
+        constructor(...options) {
+          super(...options);
+          window.contexts.push(this);
+        }
+      };
+    });
+    await timedRun(keepContexts, async (page) => {
+      await measured(page);
+      assert.ok(!(await visible(page, 'sound-off')), 'the cue with the sound on');
+      await page.evaluate(() => window.contexts[0].suspend());
+      await page.waitForFunction(() => qorPage.musicBlocked, {polling: 20, timeout: 5000});
+      assert.ok(await visible(page, 'sound-off'), 'no cue with the context suspended');
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.contexts[0].state === 'running' &&
+                                       !qorPage.musicBlocked && !qorPage.audio.paused,
+                                 {polling: 20, timeout: 5000});
+      assert.ok(!(await visible(page, 'sound-off')), 'the cue stays');
+    });
+  });
+
   await t.test('#chapter= starts at the chapter\'s first picture', async () => {
     const {page, errors} = await open(browser, server, '?autoplay&frame-hashes#chapter=parade');
     await playerReady(page);
