@@ -76,6 +76,7 @@ PlayerHost win32_player_host() {
     host.wait_until_us = wait_until_microseconds;
     host.music_at = win32_music_at;
     host.show_overlay = win32_show_overlay;
+    host.output_latency_us = win32_music_latency_us;
     return host;
 }
 
