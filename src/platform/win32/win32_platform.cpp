@@ -70,6 +70,8 @@ void wait_until_microseconds(int64_t due) {
 } // namespace
 
 PlayerHost win32_player_host() {
+    pacer = FramePacer{};
+    pacer.fps = 0; // the player paces
     PlayerHost host;
     host.screen = &win32_player_screen;
     host.now_us = clock_microseconds;
