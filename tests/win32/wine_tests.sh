@@ -11,9 +11,10 @@
 #     from Explorer) it shows it in a window that fits the 1024x768 screen,
 #     which Escape closes;
 #  4. --capture with a stand-in ffmpeg.exe found on PATH leaves exactly the
-#     video, the stand-in having counted whole frames; one that quits early or
-#     fails at the end, and no ffmpeg at all, each give exit 1, the reason,
-#     and an empty folder; --frames and --capture FILE.png are refused (exit 2);
+#     video, the stand-in having counted whole frames; one that quits early,
+#     fails at the end or takes no frames for --encoder-timeout, and no
+#     ffmpeg at all, each give exit 1, the reason, and an empty folder;
+#     --frames and --capture FILE.png are refused (exit 2);
 #  5. --window --fps 0 shows the picture (a screenshot of the X server is not
 #     black and has colours), opens the soundtrack without a warning, plays
 #     the whole demo to its end and exits 0;
@@ -145,6 +146,9 @@ capture quits 1 "stopped before the video was complete (exit status 3):" "" FAKE
 grep -qF "giving up at once" "$logs/capture-quits.log" || fail "capture quits: no message of ffmpeg's"
 capture fails 1 "could not finish the video (exit status 1):" "" FAKE_FFMPEG=fail -- \
   --capture "$clip" --until 1 --ffmpeg "fake bin\\ffmpeg"
+capture stalls 1 "took no frames for 1 s, so it was stopped and no video written" "" \
+  FAKE_FFMPEG=hang -- --capture "$clip" --until 1 --ffmpeg "fake bin\\ffmpeg.exe" --encoder-timeout 1
+grep -qF "fake ffmpeg: hanging" "$logs/capture-stalls.log" || fail "capture stalls: no message of ffmpeg's"
 capture none 1 "cannot run ffmpeg: not found on PATH; get ffmpeg for Windows" "" -- \
   --capture "$clip" --until 1
 capture frames 2 "--frames: PNG pictures are not built into qor.exe" "" -- --frames "vidéos dir"
