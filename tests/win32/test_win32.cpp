@@ -801,6 +801,31 @@ TEST(Win32Child, AnInterruptEndsTheWaitsAndKillingEndsTheChild) {
     CloseHandle(watch);
 }
 
+// A child that takes nothing held the write forever; now the write gives up
+// after the child's stall_ms, and the child, still running, is ended with
+// its last words read back.
+TEST(Win32Child, AWriteTheChildTakesNothingOfGivesUpAfterItsStallTime) {
+    ChildFolder folder;
+    SetEnvironmentVariableA("FAKE_FFMPEG", "hang");
+    const std::vector<char> data(4 << 20, 'x');
+    qor::ChildProcess child;
+    child.stall_ms = 500;
+    std::string error, tail;
+    ASSERT_TRUE(qor::child_start({folder.fake}, &child, &error)) << error;
+    const ULONGLONG began = GetTickCount64();
+    EXPECT_FALSE(qor::child_write(&child, data.data(), data.size(), never_stop, &error));
+    const ULONGLONG waited = GetTickCount64() - began;
+    EXPECT_EQ(error, "took no input for 500 ms");
+    EXPECT_TRUE(child.stalled);
+    EXPECT_GE(waited, 500u);
+    EXPECT_LT(waited, 5000u);
+    const HANDLE process = reinterpret_cast<HANDLE>(child.pid);
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the child ended by itself";
+    qor::child_kill(&child, &tail);
+    EXPECT_EQ(tail, "fake ffmpeg: hanging");
+    EXPECT_EQ(child.pid, -1);
+}
+
 TEST(Win32Child, AProgramIsFoundOnPathWithExeAddedOrNotAtAll) {
     ChildFolder folder;
     std::filesystem::copy_file(folder.fake, folder.dir / "ffmpeg.exe");
