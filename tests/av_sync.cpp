@@ -8,14 +8,14 @@
 //   av_sync offsets REC.raw REC.stamps MUSIC.raw SCREEN.log SEQ ...
 //       the offset at each strobe flash (presentations SEQ of the 60 fps
 //       record, loading picture 1): the picture's appearance on the screen
-//       (SCREEN.log: "NS VALUE" per grab, from x_window watch) against the
+//       (SCREEN.log: "NS SUM HASH" per grab, from x_window watch) against the
 //       moment the recording has the music of the flash's time (MUSIC.raw:
 //       the soundtrack decoded as the recording is, matched by its
 //       envelope); prints "offset SEQ MS" per flash and "mean MS spread MS"
 //   av_sync whole REC.raw REC.stamps MUSIC.raw SCREEN.log FPS
 //       the same over the whole demo played at --fps FPS (in the folder
-//       with data/): each picture told by the sum of its red, green and
-//       blue (the demo run headless here gives every picture's sum), its
+//       with data/): each picture told by its hash (the demo run headless
+//       here gives every picture's), its
 //       appearance against the moment the recording has the music of its
 //       presentation slot; prints per chapter "chapter NAME pictures N
 //       median MS min MS max MS" and exits 1 when a chapter has none
@@ -160,7 +160,8 @@ int offsets(char** argv, int count, char** seqs) {
         std::ifstream in(argv[3]);
         long long at = 0;
         double value = 0;
-        while (in >> at >> value) screen.emplace_back(at, value);
+        unsigned long long hash = 0;
+        while (in >> at >> value >> hash) screen.emplace_back(at, value);
     }
     if (recorded.empty() || music.empty() || screen.size() < 2 || start_ns > 1e299) {
         std::fprintf(stderr, "av_sync: empty recording, music or screen log\n");
@@ -216,22 +217,23 @@ int offsets(char** argv, int count, char** seqs) {
     return 0;
 }
 
-// Every picture's sum of red, green and blue, as x_window watch sums a
-// 320x200 window showing it: the demo run headless at its own rate.
-std::vector<unsigned long long> picture_sums() {
-    std::vector<unsigned long long> sums;
+// Every picture's hash as x_window watch hashes a 320x200 window showing
+// it (FNV-1a, 64 bits, over the words 0x00RRGGBB): the demo run headless
+// at its own rate.
+std::vector<unsigned long long> picture_hashes() {
+    std::vector<unsigned long long> hashes;
     qor::reset_program_state();
     qor::HeadlessConfig config;
     config.frame_sink = [&](const uint32_t* pixels, int32_t, int32_t) {
-        unsigned long long sum = 0;
+        unsigned long long hash = 0xcbf29ce484222325ull;
         for (int32_t i = 0; i < qor::SCREEN_WORDS; ++i)
-            sum += (pixels[i] & 0xff) + ((pixels[i] >> 8) & 0xff) + ((pixels[i] >> 16) & 0xff);
-        sums.push_back(sum);
+            hash = (hash ^ (pixels[i] & 0xffffff)) * 0x100000001b3ull;
+        hashes.push_back(hash);
     };
     qor::headless_configure(config);
     qor::platform = &qor::headless_platform;
     qor::run_program(nullptr, 1);
-    return sums;
+    return hashes;
 }
 
 int whole(char** argv) {
@@ -242,24 +244,24 @@ int whole(char** argv) {
     {
         std::ifstream in(argv[3]);
         long long at = 0;
-        unsigned long long value = 0;
-        while (in >> at >> value) screen.emplace_back(at, value);
+        unsigned long long sum = 0, hash = 0;
+        while (in >> at >> sum >> hash) screen.emplace_back(at, hash);
     }
     const int64_t fps = std::atol(argv[4]);
     const qor_test::DemoTiming timing = qor_test::demo_timing(60);
-    const std::vector<unsigned long long> sums = picture_sums();
+    const std::vector<unsigned long long> hashes = picture_hashes();
     if (recorded.empty() || music.empty() || screen.size() < 2 || start_ns > 1e299 || fps <= 0 ||
-        sums.size() != timing.shown.size()) {
+        hashes.size() != timing.shown.size()) {
         std::fprintf(stderr,
                      "av_sync: empty recording, music or screen log, or %zu pictures "
                      "headless against %zu timed\n",
-                     sums.size(), timing.shown.size());
+                     hashes.size(), timing.shown.size());
         return 1;
     }
-    // Each change on the screen to the sum of a picture shortly after the
+    // Each change on the screen to the hash of a picture shortly after the
     // last one found is that picture's appearance: within 40 changes of the
-    // sum, since a picture held for hundreds of frames changes nothing on
-    // the screen (a grab during an update, matching none, is passed over).
+    // picture, since one held for hundreds of frames changes nothing on the
+    // screen (a grab during an update, matching none, is passed over).
     struct Seen {
         size_t picture;
         double at_ns;
@@ -268,13 +270,13 @@ int whole(char** argv) {
     size_t last = 0;
     for (size_t i = 1; i < screen.size(); ++i) {
         if (screen[i].second == screen[i - 1].second) continue;
-        for (size_t q = last + 1, changes = 0; q < sums.size() && changes < 40; ++q) {
-            if (sums[q] == screen[i].second) {
+        for (size_t q = last + 1, changes = 0; q < hashes.size() && changes < 40; ++q) {
+            if (hashes[q] == screen[i].second) {
                 seen.push_back({q, 0.5 * double(screen[i - 1].first + screen[i].first)});
                 last = q;
                 break;
             }
-            if (sums[q] != sums[q - 1]) ++changes;
+            if (hashes[q] != hashes[q - 1]) ++changes;
         }
     }
     // The moment each picture is due on the screen: the first presentation

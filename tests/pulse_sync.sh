@@ -140,7 +140,7 @@ stop_recording
 "$av_sync" fade "$work/fade.raw" | tee "$work/fade.txt" || fail "the stop fade ends in a step"
 
 # 3. Opt-in, about two minutes a rate: the whole demo at each --fps in
-# QOR_AV_SYNC_WHOLE (for example "60 30 120"), every picture told by its sum
+# QOR_AV_SYNC_WHOLE (for example "60 30 120"), every picture told by its hash
 # and measured against its presentation slot's music; each chapter's median
 # within the bound.
 for fps in ${QOR_AV_SYNC_WHOLE:-}; do

@@ -18,10 +18,12 @@
 //   x_window key TITLE KEYSYM     gives the window the keyboard focus and
 //                                 types the key (press and release), e.g. Escape
 //   x_window watch TITLE SECONDS  grabs the window as fast as the server
-//                                 answers for that long and prints "NS SUM" per
-//                                 grab: the middle of the grab on the steady
-//                                 clock (CLOCK_MONOTONIC) and the sum of its
-//                                 pixels' red, green and blue
+//                                 answers for that long and prints "NS SUM
+//                                 HASH" per grab: the middle of the grab on
+//                                 the steady clock (CLOCK_MONOTONIC), the sum
+//                                 of its pixels' red, green and blue, and
+//                                 FNV-1a (64 bits) over its pixels as words
+//                                 0x00RRGGBB, rows top to bottom
 //
 // Exit status 0 on success, 1 when the window is not found or the grab fails.
 #include <X11/Xatom.h>
@@ -208,14 +210,15 @@ int watch(Display* display, Window window, double seconds) {
                                   unsigned(attributes.height), AllPlanes, ZPixmap);
         const int64_t after = now_ns();
         if (!image) return 1;
-        unsigned long long sum = 0;
+        unsigned long long sum = 0, hash = 0xcbf29ce484222325ull;
         for (int y = 0; y < attributes.height; ++y)
             for (int x = 0; x < attributes.width; ++x) {
                 const unsigned long p = XGetPixel(image, x, y);
                 sum += (p & 0xff) + ((p >> 8) & 0xff) + ((p >> 16) & 0xff);
+                hash = (hash ^ (p & 0xffffff)) * 0x100000001b3ull;
             }
         XDestroyImage(image);
-        std::printf("%lld %llu\n", static_cast<long long>((before + after) / 2), sum);
+        std::printf("%lld %llu %llu\n", static_cast<long long>((before + after) / 2), sum, hash);
     }
     return 0;
 }
