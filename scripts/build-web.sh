@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/: index.html, page.js, qor.js, qor.wasm,
-# the compressed data package qor.data.gz, the app manifest, its icon, the
+# the compressed data package qor.data.gz, the app manifest, its icons, the
 # service worker sw.js and README.txt, ready for any static HTTP server
 # (python3 -m http.server -d build-web). Installs what is missing (Debian's
 # emscripten, node-acorn for its JS optimiser, chromium for the page's tests),

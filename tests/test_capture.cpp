@@ -573,6 +573,10 @@ TEST(Capture, UsageErrorsGiveStatusTwoAndWriteNothing) {
         {{"--capture", mp4, "--fps", "0"}, "take --fps from 1 to 1000, not 0"},
         {{"--capture", mp4, "--demo-fps", "0"}, "--demo-fps takes a whole number from 1"},
         {{"--until", "3"}, "go with --capture or --frames"},
+        {{"--capture", mp4, "--encoder-timeout", "0"},
+         "--encoder-timeout takes a whole number from 1"},
+        {{"--encoder-timeout", "5"}, "go with --capture or --frames"},
+        {{"--frames", dir.string(), "--encoder-timeout", "5"}, "does not use --encoder-timeout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -774,6 +778,49 @@ TEST(Capture, KilledCaptureTakesItsEncoderAlongAndTheNextClearsItsPart) {
         run_qor({"--capture", video.string(), "--until", "0", "--size", "64x40", "--quiet"});
     EXPECT_EQ(ran.status, 0) << ran.log;
     EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{"a.mkv"});
+    fs::remove_all(dir);
+}
+
+// An encoder that stopped taking frames (hung, or never reading its input)
+// held the capture forever. Now a write that it takes no byte of for
+// --encoder-timeout seconds stops it and fails the capture, saying so with
+// its last words; one that reads slowly but steadily is waited for, however
+// long the whole takes.
+TEST(Capture, EncoderThatTakesNoFramesForTheTimeoutIsStoppedAndTheCaptureFails) {
+    const fs::path dir = scratch("stalls");
+    const std::string pid_file = (dir / "pid").string();
+    const std::string stalled =
+        " took no frames for 1 s, so it was stopped and no video written (it hangs, or does not "
+        "read its input; --encoder-timeout S waits longer):\n";
+    const struct Case {
+        const char* name;
+        std::string body;
+        std::string message;
+    } cases[] = {
+        {"never_reads", "echo 'waiting for the disk' >&2; exec sleep 60",
+         stalled + "waiting for the disk\n"},
+        {"stops_after_four_frames",
+         "head -c 1024000 > /dev/null; echo 'read 4 frames' >&2; exec sleep 60",
+         stalled + "read 4 frames\n"},
+        {"slow_but_steady",
+         "for i in 1 2 3 4; do head -c 524288 > /dev/null; sleep 0.4; done; cat > /dev/null; "
+         "echo 'steady to the end' >&2; exit 3",
+         " could not finish the video (exit status 3):\nsteady to the end\n"},
+    };
+    fs::create_directories(dir / "out");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = dir / (std::string(c.name) + ".sh");
+        write_script(script, "echo $$ > '" + pid_file + "'; " + c.body);
+        fs::remove(pid_file);
+        const Ran ran = run_qor({"--capture", (dir / "out" / "a.mp4").string(), "--until", "0",
+                                 "--quiet", "--encoder-timeout", "1", "--ffmpeg", script.string()});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.log, "qor: " + script.string() + c.message);
+        ASSERT_TRUE(fs::exists(pid_file));
+        EXPECT_TRUE(process_gone(std::stoi(read_text(pid_file)))) << "the encoder lives on";
+        EXPECT_EQ(names_in(dir / "out"), std::vector<std::string>{});
+    }
     fs::remove_all(dir);
 }
 

@@ -346,6 +346,44 @@ TEST(DatagenKey, IndicatorRowPassesOverTheSkyOfTheLeftStrip) {
     EXPECT_EQ(count(p, row, KEY_NEAR_BLACK), row.w * row.h);
 }
 
+// Installers ask for 192 and 512 pixels, and launchers cut maskable icons
+// to their own shape, keeping only the centred circle of 40 % radius.
+TEST(DatagenIcon, TilesAtEverySizeAndTheMaskableWordInsideTheSafeCircle) {
+    struct IconCase {
+        int size;
+        IconShape shape;
+    };
+    const IconCase cases[] = {
+        {256, IconShape::Tile},     {192, IconShape::Tile},     {512, IconShape::Tile},
+        {512, IconShape::Maskable}, {192, IconShape::Maskable},
+    };
+    for (const IconCase& c : cases) {
+        const bool tile = c.shape == IconShape::Tile;
+        SCOPED_TRACE(std::to_string(c.size) + (tile ? " tile" : " maskable"));
+        Canvas canvas(c.size, c.size);
+        const Box word = paint_icon(canvas, c.shape);
+        const double s = c.size;
+        int see_through = 0;
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x) see_through += canvas.argb(x, y) >> 24 < 255;
+        if (tile) {
+            // The word 196 / 256 of the width, centred; the corners clear.
+            EXPECT_NEAR(word.w, s * (196.0 + 7) / 256, s * 0.01);
+            EXPECT_NEAR(word.x + word.w / 2, s / 2, 1.0);
+            EXPECT_EQ(canvas.argb(0, 0) >> 24, 0u);
+            EXPECT_EQ(canvas.argb(c.size - 1, c.size - 1) >> 24, 0u);
+            EXPECT_EQ(canvas.argb(c.size / 2, c.size / 2) >> 24, 255u);
+            continue;
+        }
+        EXPECT_EQ(see_through, 0) << "a mask may cut anywhere: every pixel opaque";
+        for (const double x : {word.x, word.x + word.w})
+            for (const double y : {word.y, word.y + word.h})
+                EXPECT_LE(std::hypot(x - s / 2, y - s / 2), ICON_SAFE_RADIUS * s)
+                    << "corner (" << x << ", " << y << ")";
+        EXPECT_GT(word.w, 0.6 * s) << "the word as large as the safe circle allows";
+    }
+}
+
 TEST(DatagenMesh, CheckFindsHolesFlippedFacesAndInsideOut) {
     // A tetrahedron wound outward, then broken three ways.
     const MeshData good{{{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}},

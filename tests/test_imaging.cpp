@@ -369,6 +369,66 @@ TEST_F(Levels, BlitsAgreeWithTheWordByWordWalkOnAnyRectangle) {
         }
 }
 
+// In place, rows wider than the buffer, so that each of tens to hundreds
+// of rows repeats the pass over every word: words from a small alphabet
+// (the key a third of the time, channels of 0 to 2 that take many passes to
+// saturate) against the word-by-word walk, source ahead, behind or on the
+// word, at every level. These once ran row by row: a fuzzed 2^31-row keyed
+// or added blit in place took minutes.
+TEST_F(Levels, InPlaceKeyedAndAddedWideRowsAgreeWithTheWordByWordWalk) {
+    constexpr uint32_t key = 0x010101;
+    std::mt19937 gen(11);
+    Screen start(qor::SCREEN_WORDS);
+    for (uint32_t& w : start) w = gen() % 3 == 0 ? key : rgb(gen() % 3, gen() % 3, gen() % 3);
+    const auto walk = [](uint32_t* buf, int64_t d0, int64_t s0, int64_t w, int64_t h, auto op) {
+        for (int64_t r = 0; r < h; ++r)
+            for (int64_t i = 0; i < w; ++i) {
+                const int64_t d = d0 + r * 320 + i, s = s0 + r * 320 + i;
+                if (d >= 0 && d < 64000 && s >= 0 && s < 64000) buf[d] = op(buf[d], buf[s]);
+            }
+    };
+    const auto keyed = [](uint32_t d, uint32_t s) { return s == key ? d : s; };
+    const auto added = [](uint32_t d, uint32_t s) {
+        uint32_t out = 0;
+        for (uint32_t m : {0xFFu, 0xFF00u, 0xFF0000u}) out |= std::min((d & m) + (s & m), m);
+        return out;
+    };
+    for (const int32_t ahead : {1, 7, 321, 0, -5, -320})
+        for (const int32_t h : {40, 160}) {
+            // Rows from 100 rows above the screen, 96400 words wide: rows 0
+            // to 100 each cover every word, the rest of the 160 run out.
+            const int32_t dy = -100, dx = 0, sx = ahead, w = 96400;
+            Screen want_keyed = start, want_added = start;
+            walk(want_keyed.data(), dy * 320 + dx, dy * 320 + sx, w, h, keyed);
+            walk(want_added.data(), dy * 320 + dx, dy * 320 + sx, w, h, added);
+            for (int32_t level = 0; level <= qor::simd_supported(); ++level) {
+                qor::simd_level = level;
+                Screen a = start, b = start;
+                qor::blit_keyed(a.data(), dx, dy, w, h, a.data(), sx, dy, key);
+                qor::blit_add(b.data(), dx, dy, w, h, b.data(), sx, dy);
+                ASSERT_EQ(a, want_keyed)
+                    << "keyed, source " << ahead << " ahead, " << h << " rows, level " << level;
+                ASSERT_EQ(b, want_added)
+                    << "added, source " << ahead << " ahead, " << h << " rows, level " << level;
+            }
+        }
+}
+
+TEST(ScreenOps, HugeInPlaceBlitsOfRowsWiderThanTheScreenEnd) {
+    // 2^31 - 1 words a row and as many rows, in place: some 6.7 million rows
+    // cover the whole buffer. Each blit must end (it ran for minutes), the
+    // keyed copy with the source a word ahead leaving every word the last.
+    Screen a = noise(8), keyed = noise(8), added = noise(8), same = noise(8);
+    const uint32_t last = a[63999], key = 0xDEADBEEF;
+    ASSERT_EQ(std::find(a.begin(), a.end(), key), a.end()) << "the key is in no word";
+    qor::blit_keyed(keyed.data(), -1000000000, 0, INT32_MAX, INT32_MAX, keyed.data(), -999999999, 0,
+                    key);
+    for (size_t k = 0; k < keyed.size(); ++k) ASSERT_EQ(keyed[k], last) << "word " << k;
+    qor::blit_add(added.data(), -1000000000, 0, INT32_MAX, INT32_MAX, added.data(), -999999999, 0);
+    qor::blit_copy(same.data(), -1000000000, 0, INT32_MAX, INT32_MAX, same.data(), -1000000000, 0);
+    EXPECT_EQ(same, a) << "a copy of every word onto itself";
+}
+
 TEST(ScreenOps, HugeInPlaceCopyOfRowsWiderThanTheScreenEnds) {
     // 2^31 - 1 words a row, in place, source one word ahead: some 6.7 million
     // rows each shift the whole buffer down a word, until every word holds

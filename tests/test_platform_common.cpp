@@ -1,9 +1,10 @@
 // What the players share, without SDL or any system library: where the
-// picture lands in the output and how it is scaled (platform/common), and
-// the frame pacer that keeps every player's pictures to the music
+// picture lands in the output and how it is scaled, how late a sound output
+// starts (platform/common), and the frame pacer that keeps every player's pictures to the music
 // (shell/frame_pacer.h).
 #include "platform/common/picture_layout.h"
 #include "platform/common/picture_scale.h"
+#include "platform/common/start_delay.h"
 #include "qor.h"
 #include "shell/frame_pacer.h"
 
@@ -332,6 +333,60 @@ TEST(FramePacer, SleepsKeepToThePacedTimeAndUnpacedIsTheWallClock) {
     EXPECT_EQ(qor::pacer_clock_ms(&unpaced, 7654321), 7654);
     EXPECT_EQ(qor::pacer_sleep(&unpaced, 30, 0), 30000);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(qor::pacer_frame(&unpaced, 1000 * i).show);
+}
+
+// --- How late a sound output starts
+
+TEST(StartDelay, TheMomentThePositionAskedForWasPlayedLessTheAsk) {
+    struct Reading {
+        int64_t clock_us, position_us;
+    };
+    struct DelayCase {
+        const char* what;
+        int64_t from_us;               // asked at clock 0
+        std::vector<Reading> readings; // in order
+        std::vector<int64_t> want;     // start_delay_read after each
+    };
+    // clang-format off
+    const DelayCase cases[] = {
+        {"still, then moving: the first moved reading, traced back", 10000000,
+         {{100, 10000000}, {16000, 10000000}, {33000, 10012000}, {50000, 10029000}},
+         {-1, -1, 21000, 21000}},
+        {"a device that reports whole ms: late by under one, never early", 5030000,
+         {{0, 5030000}, {40700, 5031000}},
+         {-1, 39700}},
+        {"seeked to a frame before the position: the delay is that position's", 20000000,
+         {{0, 19974000}, {30000, 19974000}, {60000, 19998000}, {75000, 20013000}},
+         {-1, -1, -1, 62000}},
+        {"seeked to a frame past it, standing there: only moving counts", 20000000,
+         {{0, 20026000}, {30000, 20026000}, {60000, 20040000}},
+         {-1, -1, 20000}},
+        {"moving at the first reading already", 0,
+         {{5000, 4000}, {21000, 20000}},
+         {-1, 1000}},
+        {"a reading that cannot say is passed over", 1000000,
+         {{0, -1}, {10000, 1000000}, {30000, 1010000}},
+         {-1, -1, 20000}},
+        {"a position ahead of the clock means no delay, not a negative one", 0,
+         {{0, 0}, {10000, 25000}},
+         {-1, 0}},
+        {"never moving: given up after a second, unknown from then on", 3000000,
+         {{0, 3000000}, {500000, 3000000}, {1000001, 3000000}, {1200000, 3500000}},
+         {-1, -1, -1, -1}},
+    };
+    // clang-format on
+    for (const DelayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        qor::StartDelay d = qor::start_delay_asked(0, c.from_us);
+        for (size_t i = 0; i < c.readings.size(); ++i)
+            EXPECT_EQ(qor::start_delay_read(&d, c.readings[i].clock_us, c.readings[i].position_us),
+                      c.want[i])
+                << "reading " << i;
+    }
+    // On a clock that is not at 0: the ask's own moment is taken off.
+    qor::StartDelay late = qor::start_delay_asked(7000000, 0);
+    qor::start_delay_read(&late, 7000000, 0);
+    EXPECT_EQ(qor::start_delay_read(&late, 7050000, 20000), 30000);
 }
 
 } // namespace

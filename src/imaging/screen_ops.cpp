@@ -115,6 +115,72 @@ template <class Run> void copy_rows_in_place(uint32_t* buf, const Rect& r, Run r
     for_each_run(Rect{r.d0 + skip, r.s0 + skip, r.w, r.h - last - 1}, run);
 }
 
+// The other in-place operations on rows at least as wide as the screen
+// (keyed copy, saturating add): the rows between `first` and `last` (as
+// above) each apply the same pass to the whole run [lo, hi), reading only
+// words inside the buffer. A word that a pass left as it was, with its
+// inputs as they were, stays so in the next pass: each pass runs only over
+// the words that can still change (from the first one the last pass
+// changed, for a source behind; from b words before the first to the last
+// one changed, for a source b words ahead), and once a pass changes
+// nothing, the remaining passes are skipped. passes_at_once(lo, hi, n)
+// may do all n passes itself instead, returning true.
+template <class Run, class Passes>
+void repeat_rows_in_place(uint32_t* buf, const Rect& r, Run run, Passes passes_at_once) {
+    const int64_t a = r.d0 - r.s0;
+    const int64_t lo = std::max<int64_t>(0, a), hi = std::min<int64_t>(WORDS, WORDS + a);
+    const int64_t first = std::max<int64_t>(0, -floor_div(r.d0 + r.w - hi, screen_width));
+    const int64_t last = std::min<int64_t>(r.h - 1, floor_div(lo - r.d0, screen_width));
+    if (lo >= hi || first > last) {
+        for_each_run(r, run);
+        return;
+    }
+    for_each_run(Rect{r.d0, r.s0, r.w, first}, run);
+    std::vector<uint32_t> before;
+    int64_t from = lo, to = hi; // the words the next pass may change
+    const bool done = passes_at_once(lo, hi, last - first + 1);
+    for (int64_t row = first; row <= last && from < to && !done; ++row) {
+        before.assign(buf + from, buf + to);
+        run(from, from - a, int32_t(to - from));
+        int64_t changed_lo = to, changed_hi = from;
+        for (int64_t k = from; k < to; ++k)
+            if (buf[k] != before[size_t(k - from)]) {
+                changed_lo = std::min(changed_lo, k);
+                changed_hi = k + 1;
+            }
+        if (changed_lo >= changed_hi) break;
+        from = a > 0 ? changed_lo : std::max(lo, changed_lo + a);
+        to = a > 0 ? hi : changed_hi;
+    }
+    const int64_t skip = (last + 1) * screen_width;
+    for_each_run(Rect{r.d0 + skip, r.s0 + skip, r.w, r.h - last - 1}, run);
+}
+
+// An in-place keyed copy on rows at least as wide as the screen, source b
+// words ahead: each of the n passes over the run [lo, hi) moves every word
+// that is not the key b words down (a key word never moves; the word it
+// would have replaced keeps its value). Along the chain k, k + b, k + 2b ...
+// (the words from hi on never change), after n passes word k holds the
+// word at the last position within n steps of it that is not the key, or
+// keeps its key when there is none. last_free[p]: the last position up to
+// p on p's chain whose word is not the key; -1: none.
+void keyed_passes_ahead(uint32_t* buf, int64_t lo, int64_t hi, int64_t b, int64_t n, uint32_t key) {
+    const std::vector<uint32_t> before(buf, buf + WORDS);
+    std::vector<int64_t> last_free(WORDS);
+    for (int64_t p = 0; p < WORDS; ++p)
+        last_free[size_t(p)] = before[size_t(p)] != key ? p
+                               : p >= b                 ? last_free[size_t(p - b)]
+                                                        : -1;
+    for (int64_t k = lo; k < hi; ++k) {
+        // The furthest position n passes reach: n steps, or the first one
+        // from hi on, whose word stays.
+        const int64_t steps_to_tail = (hi - k + b - 1) / b;
+        const int64_t reach = k + std::min(n, steps_to_tail) * b;
+        const int64_t q = last_free[size_t(reach)];
+        if (q >= k) buf[k] = before[size_t(q)];
+    }
+}
+
 } // namespace
 
 void fill_screen(uint32_t value, uint32_t* dst) {
@@ -134,6 +200,7 @@ uint32_t get_pixel(int32_t x, int32_t y, const uint32_t* src) {
 void blit_copy(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
                int32_t sx, int32_t sy) {
     const Rect r = make_rect(dx, dy, w, h, sx, sy);
+    if (dst == src && r.d0 == r.s0) return; // every word onto itself
     if (r.w >= screen_width && r.h >= 1 && dst != src) {
         int64_t begin, end;
         covered_run(r, &begin, &end);
@@ -159,6 +226,7 @@ void blit_copy(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, cons
 void blit_keyed(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
                 int32_t sx, int32_t sy, uint32_t key) {
     const Rect r = make_rect(dx, dy, w, h, sx, sy);
+    if (dst == src && r.d0 == r.s0) return; // every word onto itself or kept
     const RowOps& ops = vectors_safe(dst, src, r) ? rows() : plain_rows;
     if (r.w >= screen_width && r.h >= 1 && dst != src) {
         int64_t begin, end;
@@ -167,7 +235,15 @@ void blit_keyed(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, con
             ops.keyed(dst + begin, src + (begin - r.d0 + r.s0), int32_t(end - begin), key);
         return;
     }
-    for_each_run(r, [&](int64_t d, int64_t s, int32_t n) { ops.keyed(dst + d, src + s, n, key); });
+    const auto run = [&](int64_t d, int64_t s, int32_t n) { ops.keyed(dst + d, src + s, n, key); };
+    if (r.w >= screen_width && dst == src)
+        repeat_rows_in_place(dst, r, run, [&](int64_t lo, int64_t hi, int64_t n) {
+            if (r.d0 > r.s0) return false;
+            keyed_passes_ahead(dst, lo, hi, r.s0 - r.d0, n, key);
+            return true;
+        });
+    else
+        for_each_run(r, run);
 }
 
 void blit_add(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const uint32_t* src,
@@ -193,7 +269,11 @@ void blit_add(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const
         ops.add_rect(dst + r.d0, src + r.s0, int32_t(r.w), int32_t(r.h)); // a sprite's case
         return;
     }
-    for_each_run(r, [&](int64_t d, int64_t s, int32_t n) { ops.add(dst + d, src + s, n); });
+    const auto run = [&](int64_t d, int64_t s, int32_t n) { ops.add(dst + d, src + s, n); };
+    if (r.w >= screen_width && dst == src)
+        repeat_rows_in_place(dst, r, run, [](int64_t, int64_t, int64_t) { return false; });
+    else
+        for_each_run(r, run);
 }
 
 void copy_screen(uint32_t* dst, const uint32_t* src) {

@@ -21,6 +21,11 @@ struct ChildProcess {
     intptr_t log = -1;    // what the child writes on its standard error
     intptr_t job = -1;    // Windows: the job object that ends the child with us
     std::string log_tail; // POSIX: the last bytes read from log, a few thousand at most
+    // child_write gives up when the child takes no byte of its input for this
+    // many milliseconds at a stretch (on Windows: no whole write completes);
+    // -1: it waits as long as the child lives.
+    int64_t stall_ms = -1;
+    bool stalled = false; // child_write gave up for that reason
 };
 
 // True when `program` names a file (it holds a '/', or on Windows also a
@@ -35,8 +40,9 @@ bool child_program_is_path(const std::string& program);
 bool child_start(const std::vector<std::string>& args, ChildProcess* child, std::string* error);
 
 // Writes all of `data`, waiting while the pipe is full. False with a reason
-// when the child no longer reads, or when stop (if not null; checked while
-// waiting) returns other than null.
+// when the child no longer reads, when it took nothing for child->stall_ms
+// (child->stalled is then set; the child still runs), or when stop (if not
+// null; checked while waiting) returns other than null.
 bool child_write(ChildProcess* child, const void* data, size_t size, const char* (*stop)(),
                  std::string* error);
 
@@ -46,8 +52,9 @@ bool child_write(ChildProcess* child, const void* data, size_t size, const char*
 // waiting, the child is ended at once and the result is -1.
 int child_finish(ChildProcess* child, const char* (*stop)(), std::string* log_tail);
 
-// Ends the child at once and reaps it.
-void child_kill(ChildProcess* child);
+// Ends the child at once and reaps it; *log_tail (if not null) gets the
+// last lines it wrote on standard error, as child_finish gives them.
+void child_kill(ChildProcess* child, std::string* log_tail = nullptr);
 
 // Runs args (found as child_start finds it) with no input, and waits for it:
 // *out gets the first 64 KiB of its standard output (its standard error is

@@ -293,6 +293,167 @@ test('the web page', async (t) => {
     await page.close();
   });
 
+  // Plays from a click, with `prepare` before the page loads, until the
+  // music has been asked to start and `during` (by default: until the start
+  // is measured) is over: the start delays the page measured (ms), when
+  // each start was asked for and when each picture was shown (ms after the
+  // click, pictures by number).
+  const measured = (page) =>
+      page.waitForFunction(() => qorPage.musicDelays.length > 0, {polling: 20});
+  async function timedRun(prepare, during = measured) {
+    const {page, errors} = await open(browser, server, '', undefined, prepare);
+    await waitForState(page, 'waiting');
+    await page.evaluate(() => {
+      window.shownAt = [];
+      window.musicAskedAt = [];
+      const present = qorPage.present, musicAt = qorPage.musicAt;
+      qorPage.present = (heap, pointer, presentation) => {
+        window.shownAt[presentation] = performance.now();
+        present(heap, pointer, presentation);
+      };
+      qorPage.musicAt = (seconds, playing) => {
+        if (playing) window.musicAskedAt.push(performance.now());
+        musicAt(seconds, playing);
+      };
+    });
+    await page.mouse.click(320, 240);
+    await page.waitForFunction(() => window.musicAskedAt.length > 0, {polling: 20,
+                                                                      timeout: 10000});
+    await during(page);
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+    const run = await page.evaluate(() => ({
+      delays: qorPage.musicDelays,
+      shownAt: window.shownAt.map((at) => at - qorPage.times.start),
+      musicAskedAt: window.musicAskedAt.map((at) => at - qorPage.times.start),
+    }));
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+    return run;
+  }
+  // The element starts playing only this much after play(), as a slow sound
+  // output would, and stands at the position asked for until then.
+  const HOLD_MS = 250;
+  const holdPlay = (p, hold = HOLD_MS) => p.evaluateOnNewDocument((ms) => {
+    const play = HTMLMediaElement.prototype.play;
+    HTMLMediaElement.prototype.play = function() {
+      return new Promise((resolve) => setTimeout(resolve, ms)).then(() => play.call(this));
+    };
+  }, hold);
+
+  await t.test('times each start of the music from the <audio> element against the clock, ' +
+                   'plus its output\'s latency; seeks and pauses stay in step', async () => {
+    // The pictures' time less the music's, once the music plays: where the
+    // music starts in the demo, the same after every seek and pause.
+    const offsets = [];
+    const inStep = async (page, what) => {
+      await sleep(400);
+      const [music, picture] = await page.evaluate(() => [qorPage.audio.currentTime * 1000,
+                                                           qorPage.now.ms]);
+      offsets.push(picture - music);
+      assert.ok(Math.abs(offsets.at(-1) - offsets[0]) < 100,
+                `${what}: the pictures ${offsets.at(-1)} ms ahead of the music, not ` +
+                `${offsets[0]} ms as at the start`);
+    };
+    let outputLatency = 0;
+    const real = await timedRun(async () => {}, async (page) => {
+      await measured(page);
+      // Through an AudioContext, which tells its output's latency.
+      outputLatency = await page.evaluate(() => qorPage.outputLatencyMs());
+      await inStep(page, 'from the start');
+      await page.keyboard.press('ArrowRight');
+      await page.waitForFunction(() => qorPage.musicDelays.length > 1, {polling: 20});
+      await inStep(page, 'after a seek');
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => qorPage.now.paused && qorPage.audio.paused, {polling: 20});
+      await sleep(300);
+      assert.strictEqual(await page.evaluate(() => qorPage.musicDelays.length), 2,
+                         'a start timed while paused');
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => qorPage.musicDelays.length > 2, {polling: 20});
+      await inStep(page, 'after the pause');
+    });
+    assert.ok(outputLatency > 0, 'the sound is not heard through an AudioContext');
+    for (const delay of real.delays)
+      assert.ok(delay >= outputLatency && delay < outputLatency + 200,
+                `${real.delays} ms with an output latency of ${outputLatency} ms`);
+
+    const held = await timedRun(holdPlay);
+    const extra = held.delays[0] - real.delays[0];
+    console.log(`the <audio> element heard ${real.delays.map((d) => d.toFixed(1))} ms after ` +
+                `a start, seek, resume (${outputLatency.toFixed(1)} ms of it the output's ` +
+                `latency); held back ${HOLD_MS} ms: ${held.delays[0].toFixed(1)} ms`);
+    assert.ok(Math.abs(extra - HOLD_MS) < 40, `held back ${HOLD_MS} ms, measured ${extra} ms more`);
+  });
+
+  await t.test('the pictures wait for the measured start of the music', async () => {
+    const playFor = async () => sleep(5000);
+    const real = await timedRun(async () => {}, playFor);
+    // Within the quarter second that the player waits for the measure.
+    const held = await timedRun((p) => holdPlay(p, 150), playFor);
+    const extra = held.delays[0] - real.delays[0];
+    // Pictures both runs showed from just after the held start on, timed
+    // from the start's ask (at the same moment of the demo in both; the
+    // click's moment is known only to an animation frame).
+    const from = held.musicAskedAt[0] + held.delays[0] + 50;
+    const shifts = [];
+    for (let i = 1; i < held.shownAt.length; ++i)
+      if (held.shownAt[i] > from && held.shownAt[i] < from + 2500 && real.shownAt[i] !== undefined)
+        shifts.push(held.shownAt[i] - held.musicAskedAt[0] -
+                    (real.shownAt[i] - real.musicAskedAt[0]));
+    shifts.sort((a, b) => a - b);
+    const shift = shifts[Math.floor(shifts.length / 2)];
+    console.log(`start delays ${real.delays[0].toFixed(1)} and ${held.delays[0].toFixed(1)} ms: ` +
+                `the pictures ${shift.toFixed(1)} ms later (median of ${shifts.length})`);
+    assert.ok(shifts.length > 100, `${shifts.length} pictures in both runs`);
+    assert.ok(Math.abs(shift - extra) < 5,
+              `the pictures moved ${shift} ms for a start measured ${extra} ms later`);
+  });
+
+  // Refused, the element never moves: the pictures went on only after the
+  // player's quarter second of waiting for the measure, at every start.
+  await t.test('a start the browser refuses to play holds no picture back', async () => {
+    const refuse = (p) => p.evaluateOnNewDocument(() => {
+      HTMLMediaElement.prototype.play = () =>
+          Promise.reject(new DOMException('no sound here', 'NotAllowedError'));
+    });
+    const run = await timedRun(refuse, async (page) => {
+      await sleep(1500);
+      assert.ok(await visible(page, 'sound-off'), 'no cue that the sound is off');
+    });
+    const asked = run.musicAskedAt[0];
+    const next = run.shownAt.find((at) => at > asked);
+    assert.deepStrictEqual(run.delays, []);
+    console.log(`refused start: the next picture ${(next - asked).toFixed(1)} ms after it`);
+    assert.ok(next - asked < 100, `the next picture ${next - asked} ms after the refused start`);
+  });
+
+  await t.test('a context suspended under the music shows the sound-off cue; a key brings ' +
+                   'the sound back', async () => {
+    const keepContexts = (p) => p.evaluateOnNewDocument(() => {
+      window.contexts = [];
+      const Context = window.AudioContext;
+      window.AudioContext = class extends Context {
+        constructor(...options) {
+          super(...options);
+          window.contexts.push(this);
+        }
+      };
+    });
+    await timedRun(keepContexts, async (page) => {
+      await measured(page);
+      assert.ok(!(await visible(page, 'sound-off')), 'the cue with the sound on');
+      await page.evaluate(() => window.contexts[0].suspend());
+      await page.waitForFunction(() => qorPage.musicBlocked, {polling: 20, timeout: 5000});
+      assert.ok(await visible(page, 'sound-off'), 'no cue with the context suspended');
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.contexts[0].state === 'running' &&
+                                       !qorPage.musicBlocked && !qorPage.audio.paused,
+                                 {polling: 20, timeout: 5000});
+      assert.ok(!(await visible(page, 'sound-off')), 'the cue stays');
+    });
+  });
+
   await t.test('#chapter= starts at the chapter\'s first picture', async () => {
     const {page, errors} = await open(browser, server, '?autoplay&frame-hashes#chapter=parade');
     await playerReady(page);
@@ -475,6 +636,26 @@ test('the web page', async (t) => {
     await page.close();
   });
 
+  // The manifest had only a 256x256 icon; installers ask for 192x192 and
+  // 512x512, and launchers that cut their own shape for a maskable one.
+  await t.test('the manifest\'s icons are served, PNGs of the sizes they claim', async () => {
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    const manifest = await (await fetch(base + 'manifest.webmanifest')).json();
+    const claimed = [];
+    for (const icon of manifest.icons) {
+      const response = await fetch(base + icon.src);
+      assert.strictEqual(response.status, 200, icon.src);
+      assert.strictEqual(icon.type, 'image/png', icon.src);
+      const png = Buffer.from(await response.arrayBuffer());
+      assert.ok(png.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])) &&
+                png.toString('latin1', 12, 16) === 'IHDR', `${icon.src} is no PNG`);
+      assert.strictEqual(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+      claimed.push(`${icon.sizes} ${icon.purpose}`);
+    }
+    for (const wanted of ['192x192 any', '512x512 any', '512x512 maskable'])
+      assert.ok(claimed.includes(wanted), `no ${wanted} icon: ${claimed}`);
+  });
+
   await t.test('plays offline after one visit: the service worker serves it with the server ' +
                    'stopped', async () => {
     const once = await serve();
@@ -489,7 +670,9 @@ test('the web page', async (t) => {
       return {names, files: (await cache.keys()).map((r) => new URL(r.url).pathname)};
     });
     assert.match(kept.names.join(' '), /qor-1\.\d+\.\d+-[0-9a-f]{16}/);
-    for (const file of ['/index.html', '/qor.wasm', '/qor.data.gz', '/qor.js', '/page.js'])
+    const icons = JSON.parse(fs.readFileSync(path.join(webDir, 'manifest.webmanifest'))).icons;
+    for (const file of ['/index.html', '/qor.wasm', '/qor.data.gz', '/qor.js', '/page.js',
+                        '/manifest.webmanifest', ...icons.map((icon) => '/' + icon.src)])
       assert.ok(kept.files.includes(file), `${file} not kept: ${kept.files}`);
     const port = once.address().port;
     await stop(once);

@@ -9,7 +9,8 @@
 //       PATH and exits 0.
 // FAKE_FFMPEG=quit ends it at once with exit 3 before reading anything;
 // FAKE_FFMPEG=fail reads everything and then fails with exit 1;
-// FAKE_FFMPEG=hang never reads and ends after a minute.
+// FAKE_FFMPEG=hang says "fake ffmpeg: hanging" on standard error, never
+// reads and ends after a minute.
 #include <windows.h>
 
 #include <cstdio>
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     if (how == "hang") {
+        std::fprintf(stderr, "fake ffmpeg: hanging\n");
         Sleep(60000);
         return 4;
     }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -483,6 +484,45 @@ TEST(Win32Music, ThePlayerMovesTheSoundtrackToItsTimePlayingOrHeld) {
     qor::win32_player_delete(player);
 }
 
+// The delay the pictures wait after each play from: -1 until MCI's position
+// moves on from the one asked for, then when the device played it less the
+// ask; held or silent, the last delay measured stands.
+TEST(Win32Music, EachPlayFromIsTimedByThePositionAgainstTheClock) {
+    constexpr int64_t UNITS = 60000;
+    qor::MusicPlayer player = nullptr;
+    qor::win32_player_new(&player, nullptr);
+    qor::win32_control_message_send(player, qor::PLAYER_OPEN_FILE, qor::SOUNDTRACK_PATH);
+    std::vector<int64_t> delays;
+    int64_t longest_read = 0;
+    for (const int64_t at : {int64_t(10), int64_t(42)}) {
+        const int64_t asked = qor::clock_microseconds();
+        qor::win32_music_at(player, at * UNITS, UNITS, true);
+        int64_t delay = -1, readings = 0;
+        // As the player asks: every few ms, at most a second and a half.
+        for (;;) {
+            const int64_t before = qor::clock_microseconds();
+            delay = qor::win32_music_latency_us();
+            longest_read = std::max(longest_read, qor::clock_microseconds() - before);
+            ++readings;
+            if (delay >= 0 || qor::clock_microseconds() - asked > 1500000) break;
+            Sleep(4);
+        }
+        ASSERT_GE(delay, 0) << "MCI's position never moved from " << at << " s";
+        EXPECT_LE(delay, qor::clock_microseconds() - asked);
+        EXPECT_LT(delay, 500000);
+        EXPECT_EQ(qor::win32_music_latency_us(), delay) << "known once, then kept";
+        delays.push_back(delay);
+        std::printf("MCI's start delay from %d s: %.1f ms, known at ask %d\n", int(at),
+                    double(delay) / 1000, int(readings));
+    }
+    std::printf("the longest reading took %.2f ms\n", double(longest_read) / 1000);
+    qor::win32_music_at(player, 20 * UNITS, UNITS, false);
+    EXPECT_EQ(qor::win32_music_latency_us(), delays[1]) << "held";
+    qor::win32_music_at(player, -1, UNITS, true);
+    EXPECT_EQ(qor::win32_music_latency_us(), delays[1]) << "silent";
+    qor::win32_player_delete(player);
+}
+
 // --- The viewer's keys on the player
 
 // The picture of the first frame of the demo's last chapter, as the
@@ -759,6 +799,31 @@ TEST(Win32Child, AnInterruptEndsTheWaitsAndKillingEndsTheChild) {
     EXPECT_EQ(child.pid, -1);
     EXPECT_EQ(WaitForSingleObject(watch, 0), WAIT_OBJECT_0);
     CloseHandle(watch);
+}
+
+// A child that takes nothing held the write forever; now the write gives up
+// after the child's stall_ms, and the child, still running, is ended with
+// its last words read back.
+TEST(Win32Child, AWriteTheChildTakesNothingOfGivesUpAfterItsStallTime) {
+    ChildFolder folder;
+    SetEnvironmentVariableA("FAKE_FFMPEG", "hang");
+    const std::vector<char> data(4 << 20, 'x');
+    qor::ChildProcess child;
+    child.stall_ms = 500;
+    std::string error, tail;
+    ASSERT_TRUE(qor::child_start({folder.fake}, &child, &error)) << error;
+    const ULONGLONG began = GetTickCount64();
+    EXPECT_FALSE(qor::child_write(&child, data.data(), data.size(), never_stop, &error));
+    const ULONGLONG waited = GetTickCount64() - began;
+    EXPECT_EQ(error, "took no input for 500 ms");
+    EXPECT_TRUE(child.stalled);
+    EXPECT_GE(waited, 500u);
+    EXPECT_LT(waited, 5000u);
+    const HANDLE process = reinterpret_cast<HANDLE>(child.pid);
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT) << "the child ended by itself";
+    qor::child_kill(&child, &tail);
+    EXPECT_EQ(tail, "fake ffmpeg: hanging");
+    EXPECT_EQ(child.pid, -1);
 }
 
 TEST(Win32Child, AProgramIsFoundOnPathWithExeAddedOrNotAtAll) {

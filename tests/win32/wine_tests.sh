@@ -11,9 +11,12 @@
 #     from Explorer) it shows it in a window that fits the 1024x768 screen,
 #     which Escape closes;
 #  4. --capture with a stand-in ffmpeg.exe found on PATH leaves exactly the
-#     video, the stand-in having counted whole frames; one that quits early or
-#     fails at the end, and no ffmpeg at all, each give exit 1, the reason,
-#     and an empty folder; --frames and --capture FILE.png are refused (exit 2);
+#     video, the stand-in having counted whole frames; one that quits early,
+#     fails at the end or takes no frames for --encoder-timeout, and no
+#     ffmpeg at all, each give exit 1, the reason, and an empty folder;
+#     --frames and --capture FILE.png are refused (exit 2); qor.exe killed
+#     by taskkill /F takes its encoder along within a few seconds (the job
+#     object), and the next capture to that name leaves only its video;
 #  5. --window --fps 0 shows the picture (a screenshot of the X server is not
 #     black and has colours), opens the soundtrack without a warning, plays
 #     the whole demo to its end and exits 0;
@@ -145,10 +148,37 @@ capture quits 1 "stopped before the video was complete (exit status 3):" "" FAKE
 grep -qF "giving up at once" "$logs/capture-quits.log" || fail "capture quits: no message of ffmpeg's"
 capture fails 1 "could not finish the video (exit status 1):" "" FAKE_FFMPEG=fail -- \
   --capture "$clip" --until 1 --ffmpeg "fake bin\\ffmpeg"
+capture stalls 1 "took no frames for 1 s, so it was stopped and no video written" "" \
+  FAKE_FFMPEG=hang -- --capture "$clip" --until 1 --ffmpeg "fake bin\\ffmpeg.exe" --encoder-timeout 1
+grep -qF "fake ffmpeg: hanging" "$logs/capture-stalls.log" || fail "capture stalls: no message of ffmpeg's"
 capture none 1 "cannot run ffmpeg: not found on PATH; get ffmpeg for Windows" "" -- \
   --capture "$clip" --until 1
 capture frames 2 "--frames: PNG pictures are not built into qor.exe" "" -- --frames "vidéos dir"
 capture still 2 "PNG pictures are not built into qor.exe" "" -- --capture "vidéos dir\\shot.png" --at 60
+# 4b. A stand-in that never reads, named for this run alone (other runs of
+# these tests may share the machine), so that its Linux process can be found
+# by its command line; nothing but the job object ends it before a minute.
+hung="hung $$.exe"
+cp "$fake" "fake bin/$hung"
+FAKE_FFMPEG=hang wine "$qor" --capture "$clip" --until 1 --ffmpeg "fake bin\\$hung" \
+  >"$logs/capture-killed.log" 2>&1 &
+demo=$!
+encoder=""
+for _ in $(seq 300); do
+  encoder=$(pgrep -f -- "$hung -hide_banner" | head -n1) && [ -n "$encoder" ] && break
+  sleep 0.1
+done
+[ -n "$encoder" ] || fail "capture killed: the encoder did not start within 30 s"
+wine taskkill /F /IM qor.exe >"$logs/taskkill.log" 2>&1 || fail "taskkill /F cannot end qor.exe"
+wait "$demo" || true
+demo=""
+tenths=0
+while kill -0 "$encoder" 2>/dev/null && [ "$tenths" -lt 100 ]; do sleep 0.1; tenths=$((tenths + 1)); done
+kill -0 "$encoder" 2>/dev/null && fail "capture killed: the encoder outlived qor.exe by 10 s"
+echo "wine_tests: the encoder ended within $((tenths / 10)).$((tenths % 10)) s of qor.exe"
+[ -n "$(ls -A "vidéos dir")" ] || fail "capture killed: the killed run left no part file to clear"
+capture after-kill 0 "capturing" "short clip 日本.mp4" WINEPATH="$on_path" -- --capture "$clip" --until 1
+rm "vidéos dir/short clip 日本.mp4"
 
 # 5. The loading picture shows for two seconds right after the window maps.
 wine "$qor" --window --fps 0 >"$logs/window.log" 2>&1 &

@@ -313,7 +313,17 @@ void write_data(const std::filesystem::path& data_dir, const DataSet& set);
 void write_preview(const std::filesystem::path& png, const DataSet& set);
 
 // --- icon.cpp
-// The program's 256x256 RGBA icon.
-void write_icon(const std::filesystem::path& png);
+// The program's icon, the brand word on a dusk tile, painted onto the whole
+// canvas (square). Tile: the rounded tile with a gold rim and transparent
+// corners. Maskable: the dusk to every edge and the sun and the word inside
+// the safe zone, the centred circle of radius ICON_SAFE_RADIUS times the
+// size, which every launcher's mask keeps. Returns the word's box, its
+// outline included, in pixels.
+enum class IconShape { Tile, Maskable };
+constexpr double ICON_SAFE_RADIUS = 0.4;
+Box paint_icon(Canvas& c, IconShape shape);
+// Writes into dir qor-icon.png (256x256 tile), qor-icon-192.png and
+// qor-icon-512.png (tiles) and qor-icon-maskable.png (512x512 maskable).
+void write_icons(const std::filesystem::path& dir);
 
 } // namespace datagen

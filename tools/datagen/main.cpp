@@ -1,6 +1,6 @@
-// qor_datagen OUT_DIR: writes OUT_DIR/data/{back,sprite,envmap,obj3d}/... and
-// OUT_DIR/qor-icon.png and OUT_DIR/data-preview.png. Fails (exit code 1, with the reason) when an
-// object does not pass its checks.
+// qor_datagen OUT_DIR: writes OUT_DIR/data/{back,sprite,envmap,obj3d}/..., the
+// icons OUT_DIR/qor-icon*.png and OUT_DIR/data-preview.png. Fails (exit code 1, with the reason)
+// when an object does not pass its checks.
 #include "datagen.h"
 
 #include <cstdio>
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path out = argv[1];
         const datagen::DataSet set = datagen::generate();
         datagen::write_data(out / "data", set);
-        datagen::write_icon(out / "qor-icon.png");
+        datagen::write_icons(out);
         datagen::write_preview(out / "data-preview.png", set);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qor_datagen: %s\n", e.what());

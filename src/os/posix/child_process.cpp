@@ -2,10 +2,13 @@
 // and one on standard error. The child asks the kernel for SIGKILL when we
 // die (PR_SET_PDEATHSIG on Linux), so that an encoder never outlives a qor
 // that was killed; its standard error is read while we write and wait, and
-// only its last LOG_TAIL_BYTES are kept, however much it writes.
+// only its last LOG_TAIL_BYTES are kept, however much it writes. A write
+// that the child takes no byte of for its stall_ms gives up.
 #include "os/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -197,12 +200,15 @@ bool child_start(const std::vector<std::string>& args, ChildProcess* child, std:
 
 bool child_write(ChildProcess* child, const void* data, size_t size, const char* (*stop)(),
                  std::string* error) {
+    using Clock = std::chrono::steady_clock;
     const char* p = static_cast<const char*>(data);
+    Clock::time_point taken = Clock::now(); // the child last took bytes, or we began to wait
     while (size > 0) {
         const ssize_t n = write(int(child->input), p, size);
         if (n > 0) {
             p += n;
             size -= size_t(n);
+            taken = Clock::now();
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -213,7 +219,18 @@ bool child_write(ChildProcess* child, const void* data, size_t size, const char*
             *error = "interrupted";
             return false;
         }
-        wait_a_while(child, true, 100);
+        int wait_ms = 100;
+        if (child->stall_ms >= 0) {
+            const int64_t waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - taken).count();
+            if (waited >= child->stall_ms) {
+                child->stalled = true;
+                *error = "took no input for " + std::to_string(child->stall_ms) + " ms";
+                return false;
+            }
+            wait_ms = int(std::min<int64_t>(wait_ms, child->stall_ms - waited));
+        }
+        wait_a_while(child, true, wait_ms);
     }
     if (child->log >= 0) read_log(child);
     return true;
@@ -245,13 +262,17 @@ int child_finish(ChildProcess* child, const char* (*stop)(), std::string* tail) 
     return status;
 }
 
-void child_kill(ChildProcess* child) {
+void child_kill(ChildProcess* child, std::string* tail) {
     close_fd(&child->input);
     if (child->pid > 0) {
         kill(pid_t(child->pid), SIGKILL);
         wait_child(pid_t(child->pid));
     }
     child->pid = -1;
+    if (tail) {
+        if (child->log >= 0) read_log(child);
+        *tail = last_lines(child->log_tail);
+    }
     close_fd(&child->log);
 }
 

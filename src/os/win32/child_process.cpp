@@ -3,7 +3,8 @@
 // quoted by join_command_line so that every argument arrives whole. Its
 // standard input is the client end of a named pipe (1 MiB) whose server end
 // we write with overlapped calls, so waiting for room can notice an
-// interrupt; its standard output and error go to a temporary file deleted
+// interrupt, and a write that stays pending for the child's stall_ms gives
+// up; its standard output and error go to a temporary file deleted
 // once the last handle to it closes. The child has no console window and a
 // process group of its own, so a console's Ctrl+C reaches only us. It runs
 // in a job object that ends it when the job's last handle, ours, closes:
@@ -234,11 +235,19 @@ bool child_write(ChildProcess* child, const void* data, size_t size, const char*
                 ok = false;
                 break;
             }
+            // A pending write completes only whole: the stall counts from its start.
+            const ULONGLONG began = GetTickCount64();
             while (WaitForSingleObject(written, 100) == WAIT_TIMEOUT) {
-                if (stop && stop()) {
+                const bool stopped = stop && stop();
+                const bool stalled =
+                    child->stall_ms >= 0 && GetTickCount64() - began >= ULONGLONG(child->stall_ms);
+                if (stopped || stalled) {
                     CancelIoEx(pipe, &request);
                     GetOverlappedResult(pipe, &request, &n, TRUE);
-                    *error = "interrupted";
+                    child->stalled = !stopped;
+                    *error = stopped
+                                 ? "interrupted"
+                                 : "took no input for " + std::to_string(child->stall_ms) + " ms";
                     CloseHandle(written);
                     return false;
                 }
@@ -278,12 +287,13 @@ int child_finish(ChildProcess* child, const char* (*stop)(), std::string* tail) 
     return status;
 }
 
-void child_kill(ChildProcess* child) {
+void child_kill(ChildProcess* child, std::string* tail) {
     close_handle(&child->input);
     if (child->pid != -1) {
         TerminateProcess(handle_of(child->pid), 1);
         WaitForSingleObject(handle_of(child->pid), INFINITE);
     }
+    if (tail) *tail = log_tail(child->log);
     close_handle(&child->pid);
     close_handle(&child->log);
     close_handle(&child->job);

@@ -53,6 +53,9 @@ struct CaptureSettings {
     Aspect aspect = Aspect::Crt4x3;
     ScaleFilter filter = ScaleFilter::Auto;
     int32_t until = 38; // last timeline entry captured
+    // The encoder is stopped, and the capture fails, when it takes no frames
+    // for this many seconds: it hangs, or it does not read its input.
+    int32_t encoder_timeout_s = 30;
     // --start: the video begins this long after the loading picture appears,
     // with the picture on the screen then, and the music where it is then.
     int64_t start_ms = 0;
@@ -135,7 +138,8 @@ std::string ffmetadata_text(const VideoTags& tags);
 int run_capture(const CaptureSettings& settings);
 
 // --- capture_options.cpp: the command line's capture options, --capture
-// FILE, --frames DIR, --size, --demo-fps, --until, --ffmpeg and --quiet,
+// FILE, --frames DIR, --size, --demo-fps, --until, --ffmpeg,
+// --encoder-timeout and --quiet,
 // parsed here from the words the shared parser hands over; their rate,
 // scale, shape and filter come from the shared --fps, --scale, --aspect and
 // --filter.

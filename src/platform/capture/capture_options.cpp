@@ -54,6 +54,8 @@ void take_option(const std::string& arg, const std::string& v, CaptureSettings* 
         // 0 would be lossless, which the High profile does not carry.
         if (parse_count(arg, v, 1, &c->crf, error) && c->crf > 51)
             *error = "--crf takes a rate factor from 1 to 51, not '" + v + "'";
+    } else if (arg == "--encoder-timeout") {
+        parse_count(arg, v, 1, &c->encoder_timeout_s, error);
     } else if (arg == "--at") {
         int32_t frame = 0;
         if (parse_count(arg, v, 0, &frame, error)) c->at = frame;
@@ -78,7 +80,8 @@ const char* interrupted_by() {
 } // namespace
 
 const OptionGroup capture_options = {
-    {"--capture", "--frames", "--size", "--until", "--crf", "--at", "--ffmpeg"},
+    {"--capture", "--frames", "--size", "--until", "--crf", "--at", "--ffmpeg",
+     "--encoder-timeout"},
     {"--quiet", "--force"},
     "  --capture FILE      render the demo to a video, without a display: .mp4\n"
     "                      (H.264 and AAC), .mkv (H.264 and FLAC) or .webm (VP9 and\n"
@@ -97,6 +100,8 @@ const OptionGroup capture_options = {
     "  --at FRAME          with --capture FILE.png: the video frame it shows, counted\n"
     "                      from 0 at --fps (default: frame 1650 at 60 fps, 27.5 s in)\n"
     "  --ffmpeg PATH       with --capture: the ffmpeg program (default: ffmpeg on PATH)\n"
+    "  --encoder-timeout S with --capture: stop the encoder, and fail, when it takes no\n"
+    "                      frames for S seconds (default 30)\n"
     "  --quiet             with --capture: no progress on standard error\n",
     check_capture_options,
 };
@@ -121,10 +126,11 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     if (!asked) {
         if (typed("--force")) return "--force goes with --frames";
         const bool capture_only = typed("--size") || typed("--until") || typed("--crf") ||
-                                  typed("--at") || typed("--ffmpeg") || typed("--quiet");
+                                  typed("--at") || typed("--ffmpeg") ||
+                                  typed("--encoder-timeout") || typed("--quiet");
         if (capture_only)
-            return "--size, --until, --crf, --at, --ffmpeg and --quiet go with --capture or "
-                   "--frames";
+            return "--size, --until, --crf, --at, --ffmpeg, --encoder-timeout and --quiet go "
+                   "with --capture or --frames";
         return was_given(o.given, "--threads") && !o.headless
                    ? "--threads goes with --headless or --frames"
                    : "";
@@ -143,10 +149,11 @@ std::string parse_capture_options(const std::vector<std::string>& words, const O
     // The pictures are the demo's own 320x200 words: nothing scales them.
     if (!c.frames_dir.empty()) {
         std::vector<std::string> unused_words = o.given;
-        for (const char* name : {"--size", "--crf", "--ffmpeg"})
+        for (const char* name : {"--size", "--crf", "--ffmpeg", "--encoder-timeout"})
             if (typed(name)) unused_words.push_back(name);
-        const std::string unused = listed(
-            unused_words, {"--size", "--scale", "--aspect", "--filter", "--crf", "--ffmpeg"});
+        const std::string unused =
+            listed(unused_words, {"--size", "--scale", "--aspect", "--filter", "--crf", "--ffmpeg",
+                                  "--encoder-timeout"});
         if (!unused.empty()) return "--frames writes 320x200 pictures and does not use " + unused;
     }
     if (!c.output.empty() && typed("--force"))

@@ -438,6 +438,7 @@ int capture_video(const CaptureSettings& s) {
     }
 
     ChildProcess ffmpeg;
+    ffmpeg.stall_ms = int64_t(s.encoder_timeout_s) * 1000;
     if (!child_start(encoder_command(s, plan, temp, inputs), &ffmpeg, &error))
         return fail_removing("cannot run " + s.ffmpeg + ": " + error +
                              (child_program_is_path(s.ffmpeg) ? "" : " on PATH") + "; " +
@@ -463,6 +464,14 @@ int capture_video(const CaptureSettings& s) {
         return fail_removing(sent.why + "; no video written");
     }
     std::string log;
+    if (ffmpeg.stalled) {
+        child_kill(&ffmpeg, &log);
+        return fail_removing(s.ffmpeg + " took no frames for " +
+                             std::to_string(s.encoder_timeout_s) +
+                             " s, so it was stopped and no video written (it hangs, or does not "
+                             "read its input; --encoder-timeout S waits longer)" +
+                             (log.empty() ? "" : ":\n" + log));
+    }
     const int status = child_finish(&ffmpeg, s.interrupted, &log);
     if (status < 0)
         return fail_removing(std::string("interrupted by ") + s.interrupted() +

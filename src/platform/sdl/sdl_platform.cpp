@@ -89,6 +89,7 @@ const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* e
 }
 
 PlayerHost sdl_player_host() {
+    clock_configure(0); // the player paces
     PlayerHost host;
     host.screen = &sdl_platform;
     host.now_us = clock_now_us;
@@ -118,9 +119,6 @@ int sdl_play(const Options& options) {
         std::fputs(no_display_message(error, options).c_str(), stderr);
         return 1;
     }
-    // The player shows each picture at its time: the table's own pacing
-    // would wait for its own schedule on top (up to a frame at 30 a second).
-    clock_configure(0);
     player_open(sdl_player_host(), player_options_of(options));
     const int32_t status = run_program(nullptr, SHOW_NORMAL);
     sdl_platform_close();

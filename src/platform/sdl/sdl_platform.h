@@ -17,6 +17,9 @@ namespace qor {
 const Platform* sdl_platform_open(const PlayerSettings& settings, std::string* error);
 void sdl_platform_close();
 // What the player on the demo's clock needs of the platform opened above.
+// The table's presentation then shows each picture at once: the player
+// keeps the pictures' times, and the table's own pacing would wait for its
+// own schedule on top (up to a frame at 30 a second).
 PlayerHost sdl_player_host();
 
 // The demo played on SDL with the options' settings, from opening the

@@ -4,8 +4,11 @@
 // bar, then runs qor.js on them; puts each presented picture (320x200, bytes
 // R, G, B, 255 in the module's memory) into the canvas; turns keys, clicks
 // and taps into the demo's start, its end and full screen; plays the
-// soundtrack with an <audio> element; registers the service worker (sw.js)
-// that keeps the page for playing offline. The viewer's keys, and the
+// soundtrack with an <audio> element (through an AudioContext, which tells
+// its output's latency), and after each start that the player asks for
+// reads where the element stands against performance.now(), from which the
+// program measures how late the sound starts (web_viewer.cpp); registers
+// the service worker (sw.js) that keeps the page for playing offline. The viewer's keys, and the
 // controls of viewer.js (seek bar, the moment in the address, a hidden tab,
 // media keys), are queued as controls that the player takes between frames;
 // it tells where it stands through position() and chapters().
@@ -73,6 +76,11 @@ const qorPage = (() => {
     musicUrl: null,
     musicStartedAt: 0,
     musicBlocked: false,
+    // After each musicAt that plays: [performance.now() ms, currentTime s]
+    // readings for the program, taken at the start of a task, where
+    // currentTime is fresh (within a task the element keeps one value).
+    musicReadings: [],
+    musicDelays: [], // ms: how late each timed start was heard, as the program measured it
     // performance.now() (ms from the navigation) at the start prompt, at the
     // start and at the end; bytes of the downloads as they came.
     times: {prompt: 0, start: 0, end: 0},
@@ -191,6 +199,7 @@ const qorPage = (() => {
 
   page.start = () => {
     if (page.started || page.state !== 'waiting') return;
+    wakeSound(); // in the click, tap or key, where the browser allows sound
     page.started = true;
     page.state = 'playing';
     page.times.start = performance.now();
@@ -272,17 +281,78 @@ const qorPage = (() => {
     });
   };
 
+  // The element's sound goes through an AudioContext once one runs (made at
+  // the first click, tap or key, or at the first start where the browser
+  // lets a page play by itself), because the context tells how late its
+  // output is heard (baseLatency + outputLatency) and the element alone does
+  // not: on a PulseAudio sink the element's sound came 58 ms after its
+  // currentTime moved, through a context within 20 ms of what it said.
+  // Without a running context the element plays by itself.
+  let context = null, routed = false;
+  function wakeSound() {
+    if (!context && window.AudioContext) {
+      try {
+        context = new AudioContext();
+      } catch (error) {
+        console.warn('qor: no AudioContext here (' + error.message + '); the sound\'s output ' +
+                     'delay is not known');
+        return;
+      }
+      // Suspended by the browser under the music (a call, another app): the
+      // cue, and the next tap or key resumes it.
+      context.addEventListener('statechange', () => {
+        if (routed && context.state !== 'running' && !audio.paused) showSoundOff(true);
+      });
+    }
+    if (context && context.state !== 'running') context.resume().catch(() => {});
+  }
+  function routeSound() {
+    wakeSound();
+    if (routed || !context || context.state !== 'running') return;
+    context.createMediaElementSource(audio).connect(context.destination);
+    routed = true;
+  }
+  // ms from the context's output taking a sample to its being heard; 0
+  // while the element plays by itself.
+  page.outputLatencyMs = () =>
+      routed ? ((context.baseLatency || 0) + (context.outputLatency || 0)) * 1000 : 0;
+
   function resumeBlockedMusic() {
+    wakeSound();
     if (!page.musicBlocked || page.state !== 'playing') return;
     showSoundOff(false);
     audio.currentTime = (performance.now() - page.musicStartedAt) / 1000;
     audio.play().catch(() => showSoundOff(true));
   }
 
+  // Readings of the element every few ms for a while after a start; the
+  // program stops them once it knows the delay (musicTimed).
+  const READ_EVERY_MS = 4, READ_FOR_MS = 1500;
+  let readingTimer = 0, startsAsked = 0, startRefused = false;
+  function readMusic(untilMs) {
+    page.musicReadings.push([performance.now(), audio.currentTime]);
+    readingTimer = performance.now() < untilMs ?
+        setTimeout(() => readMusic(untilMs), READ_EVERY_MS) : 0;
+  }
+  function stopReadingMusic() {
+    clearTimeout(readingTimer);
+    readingTimer = 0;
+    page.musicReadings = [];
+    startRefused = false;
+  }
+  // The next reading, null when none waits, or 'refused' when the browser
+  // refused to play this start (the sound is off until a click or a key).
+  page.takeMusicReading = () => startRefused ? 'refused' : page.musicReadings.shift() || null;
+  page.musicTimed = (delayMs) => {
+    stopReadingMusic();
+    if (delayMs >= 0) page.musicDelays.push(delayMs);
+  };
+
   // The player's music: the soundtrack at `seconds`, playing or held there;
   // negative: silence.
   page.musicAt = (seconds, playing) => {
     showSoundOff(false);
+    stopReadingMusic();
     if (seconds < 0) {
       audio.pause();
       return;
@@ -293,11 +363,18 @@ const qorPage = (() => {
       return;
     }
     page.musicStartedAt = performance.now() - seconds * 1000;
-    audio.play().catch(() => showSoundOff(true));
+    routeSound();
+    const start = ++startsAsked;
+    audio.play().catch(() => {
+      showSoundOff(true);
+      if (start === startsAsked && readingTimer) startRefused = true;
+    });
+    readMusic(performance.now() + READ_FOR_MS);
   };
 
   page.musicStop = () => {
     showSoundOff(false);
+    stopReadingMusic();
     audio.pause();
   };
 

@@ -53,6 +53,12 @@ void win32_player_delete(MusicPlayer player);
 // The soundtrack position / units_per_second s into it, playing or held
 // there; a negative position, or one past its end: silence.
 void win32_music_at(MusicPlayer player, int64_t position, int64_t units_per_second, bool playing);
+// How late the last play from of win32_music_at was heard, in us: MCI's
+// position read against the clock (one reading a call); -1 while the
+// device has not yet moved from the position asked for; the last delay
+// known (0 before any) when nothing is being timed or the device never
+// moved within a second.
+int64_t win32_music_latency_us();
 
 // The performance counter in microseconds, and a wait of that many on the
 // high-resolution waitable timer (a plain one at 1 ms resolution where

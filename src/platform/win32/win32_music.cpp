@@ -3,11 +3,15 @@
 // under an alias of its own, 3 plays it from the start, 5 stops it, and
 // player_delete closes it. The player on the demo's clock (shell/player.h)
 // moves it instead with win32_music_at: MCI's seek and play from, in
-// milliseconds, the finest time format the mpegvideo device has. No device or an unplayable file: a
-// warning on stderr and silence; the frames go on.
+// milliseconds, the finest time format the mpegvideo device has; after each
+// play from, MCI's position read against the performance counter tells how
+// late the device started it (platform/common/start_delay.h), which the
+// pictures wait. No device or an unplayable file: a warning on stderr and
+// silence; the frames go on.
 #include "platform/win32/win32_internal.h"
 
 #include "core/data_file.h"
+#include "platform/common/start_delay.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +24,15 @@ namespace {
 struct Player {
     std::string alias;     // empty: no file open
     int64_t length_ms = 0; // the file's length; 0: MCI did not say
+    StartDelay start;      // of the last play from
 };
 
 int32_t players_made = 0; // gives each player its own alias
+// The player whose last play from is still being timed; null: none.
+Player* timed = nullptr;
+// The delay of the last play from that was timed, in us (0 before any):
+// what the pictures wait while no play is being timed.
+int64_t last_delay_us = 0;
 
 Player* player_of(MusicPlayer handle) {
     return reinterpret_cast<Player*>(handle);
@@ -47,6 +57,7 @@ bool mci(const std::string& command, const char* what, std::string* reply = null
 }
 
 void close_file(Player* player) {
+    if (timed == player) timed = nullptr;
     if (player->alias.empty()) return;
     mci("close " + player->alias, nullptr);
     player->alias.clear();
@@ -88,6 +99,7 @@ void win32_control_message_send(MusicPlayer handle, int32_t message, const char*
             mci("play " + player->alias + " from 0", "cannot play the music");
         break;
     case PLAYER_STOP:
+        if (timed == player) timed = nullptr; // stopped, it will not move
         if (!player->alias.empty()) mci("stop " + player->alias, nullptr);
         break;
     default:
@@ -101,14 +113,19 @@ void win32_music_at(MusicPlayer handle, int64_t position, int64_t units_per_seco
     // To the nearest millisecond.
     const int64_t ms =
         position < 0 ? -1 : (position * 1000 + units_per_second / 2) / units_per_second;
+    if (timed == player) timed = nullptr;
     if (ms < 0 || (player->length_ms > 0 && ms >= player->length_ms)) {
         mci("stop " + player->alias, nullptr);
         return;
     }
     const std::string at = std::to_string(ms);
-    if (playing)
-        mci("play " + player->alias + " from " + at, "cannot play the music");
-    else if (mci("pause " + player->alias, nullptr))
+    if (playing) {
+        const int64_t asked_us = clock_microseconds();
+        if (!mci("play " + player->alias + " from " + at, "cannot play the music")) return;
+        player->start = start_delay_asked(asked_us, ms * 1000);
+        timed = player;
+        win32_music_latency_us(); // where it stands right after the ask
+    } else if (mci("pause " + player->alias, nullptr))
         // Held there; Wine's device knows no seek, and the next play names
         // its place anyway.
         mci("seek " + player->alias + " to " + at, nullptr);
@@ -121,6 +138,26 @@ int64_t win32_music_position_ms(MusicPlayer handle) {
         !mci("status " + player->alias + " position", nullptr, &position))
         return -1;
     return std::strtoll(position.c_str(), nullptr, 10);
+}
+
+int64_t win32_music_latency_us() {
+    if (!timed) return last_delay_us;
+    StartDelay* start = &timed->start;
+    // One reading, stamped halfway through MCI's answer (a fraction of a
+    // ms); the player asks again while the delay is unknown.
+    const int64_t before = clock_microseconds();
+    const int64_t position_ms = win32_music_position_ms(reinterpret_cast<MusicPlayer>(timed));
+    const int64_t read_at = before + (clock_microseconds() - before) / 2;
+    const int64_t delay =
+        start_delay_read(start, read_at, position_ms < 0 ? -1 : position_ms * 1000);
+    if (delay >= 0) {
+        last_delay_us = delay;
+        timed = nullptr;
+        return delay;
+    }
+    if (!start->given_up) return -1;
+    timed = nullptr; // the device does not move: the last delay known stands
+    return last_delay_us;
 }
 
 void win32_player_delete(MusicPlayer handle) {

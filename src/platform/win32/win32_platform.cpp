@@ -70,12 +70,15 @@ void wait_until_microseconds(int64_t due) {
 } // namespace
 
 PlayerHost win32_player_host() {
+    pacer = FramePacer{};
+    pacer.fps = 0; // the player paces
     PlayerHost host;
     host.screen = &win32_player_screen;
     host.now_us = clock_microseconds;
     host.wait_until_us = wait_until_microseconds;
     host.music_at = win32_music_at;
     host.show_overlay = win32_show_overlay;
+    host.output_latency_us = win32_music_latency_us;
     return host;
 }
 

@@ -46,7 +46,9 @@ int64_t win32_music_position_ms(MusicPlayer player);
 // What the player on the demo's clock (shell/player.h) runs on: this
 // platform's window and messages, its steady clock and waits, the music
 // moved with MCI and the overlay drawn over the scaled picture. Valid after
-// win32_platform_open.
+// win32_platform_open. The table's presentation then shows each picture at
+// once: the player keeps the pictures' times, and the table's own pacing
+// would wait for its own schedule on top.
 PlayerHost win32_player_host();
 
 } // namespace qor
