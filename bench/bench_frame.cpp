@@ -300,7 +300,16 @@ constexpr DemoMesh DEMO_MESHES[] = {{"logo4", 1.3f},    {"tore02", 1.4f}, {"m_01
                                     {"etoile2", 0.5f},  {"pabo", 1.3f},   {"tore", 1.0f},
                                     {"capsule3", 1.0f}, {"gemme", 1.0f}};
 
-void mesh_row(benchmark::State& state, DemoMesh m, int32_t points, int32_t fill) {
+// Where the meshes are drawn: in the middle at depth 1400, or where the
+// logo's entry (5) starts it, far above and left of the screen with most of
+// its faces off it.
+struct MeshPlace {
+    float x, y, z;
+};
+constexpr MeshPlace CENTRE = {0, 0, 1400}, LOGO_ENTERING = {-3800, -2000, 2999};
+
+void mesh_row(benchmark::State& state, DemoMesh m, int32_t points, int32_t fill, MeshPlace at,
+              bool reference) {
     qor::Mesh mesh = {};
     const std::string path = std::string("data\\obj3d\\") + m.name + ".qor";
     try {
@@ -316,8 +325,10 @@ void mesh_row(benchmark::State& state, DemoMesh m, int32_t points, int32_t fill)
     for (auto _ : state) {
         // Only the face pass reads depths: the points rows time render_mesh alone.
         if (fill != qor::FILL_NONE) std::fill(depth.begin(), depth.end(), 0x7FFFFFFF);
-        qor::render_mesh(mesh, screen.data(), depth.data(), source.data(), points, fill, 0, 0, 1400,
-                         angle, angle / 3, angle / 4);
+        qor::render_mesh_reference = reference;
+        qor::render_mesh(mesh, screen.data(), depth.data(), source.data(), points, fill, at.x, at.y,
+                         at.z, angle, angle / 3, angle / 4);
+        qor::render_mesh_reference = false;
         angle += 0.02f;
         benchmark::ClobberMemory();
     }
@@ -328,12 +339,24 @@ void register_mesh_rows() {
     for (const DemoMesh& m : DEMO_MESHES) {
         const std::string base = std::string("render_mesh/") + m.name;
         benchmark::RegisterBenchmark((base + "/env").c_str(), mesh_row, m, qor::POINTS_NONE,
-                                     qor::FILL_ENV);
+                                     qor::FILL_ENV, CENTRE, false);
         benchmark::RegisterBenchmark((base + "/sprites").c_str(), mesh_row, m, qor::POINTS_SPRITES,
-                                     qor::FILL_NONE);
+                                     qor::FILL_NONE, CENTRE, false);
         benchmark::RegisterBenchmark((base + "/dots").c_str(), mesh_row, m, qor::POINTS_DOTS,
-                                     qor::FILL_NONE);
+                                     qor::FILL_NONE, CENTRE, false);
     }
+    // The logo in the middle and entering (where the faces with no row to
+    // draw are left out), against the reference form.
+    const struct {
+        const char* name;
+        MeshPlace at;
+        bool reference;
+    } logo_rows[] = {{"render_mesh/logo4/env/reference", CENTRE, true},
+                     {"render_mesh/logo4/env_entering", LOGO_ENTERING, false},
+                     {"render_mesh/logo4/env_entering/reference", LOGO_ENTERING, true}};
+    for (const auto& r : logo_rows)
+        benchmark::RegisterBenchmark(r.name, mesh_row, DEMO_MESHES[0], qor::POINTS_NONE,
+                                     qor::FILL_ENV, r.at, r.reference);
 }
 
 // --- the demo itself, headless. The timeline rows play the demo once, in

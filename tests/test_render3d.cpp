@@ -1154,12 +1154,14 @@ constexpr std::pair<int32_t, int32_t> MODES[] = {
     {qor::POINTS_NONE, qor::FILL_TEXTURED}};
 
 TEST_F(FastForms, DemoMeshesGiveTheReferenceValuesAndPixels) {
-    // In view, close enough that faces reach past the screen's edges, and
-    // around the eye (vertices behind it and in its plane: huge projections).
-    const Placement placements[] = {{{0, 0, 1400}, {0.3f, -1.1f, 2.0f}},
-                                    {{40, -30, 700}, {2.5f, 0.9f, -0.4f}},
-                                    {{0, 0, 0}, {1.0f, 2.0f, 3.0f}},
-                                    {{-5, 7, 90}, {-0.6f, 4.0f, 0.25f}}};
+    // In view, close enough that faces reach past the screen's edges, across
+    // the top and the bottom row (faces wholly above or below the screen, as
+    // the logo flies in), and around the eye (vertices behind it and in its
+    // plane: huge projections).
+    const Placement placements[] = {
+        {{0, 0, 1400}, {0.3f, -1.1f, 2.0f}},       {{40, -30, 700}, {2.5f, 0.9f, -0.4f}},
+        {{-300, -700, 1400}, {0.7f, 0.2f, -1.3f}}, {{250, 700, 1400}, {-1.9f, 0.6f, 0.8f}},
+        {{0, 0, 0}, {1.0f, 2.0f, 3.0f}},           {{-5, 7, 90}, {-0.6f, 4.0f, 0.25f}}};
     const std::pair<const char*, float> meshes[] = {
         {"logo4", 1.3f}, {"tore02", 1.4f}, {"m_01", 1.0f},     {"etoile2", 0.5f},
         {"pabo", 1.3f},  {"tore", 1.0f},   {"capsule3", 1.0f}, {"gemme", 1.0f}};

@@ -189,6 +189,19 @@ bool projections_narrow(int32_t vertex_count) {
     return high < 0x80000000u;
 }
 
+// True when some projection lies above row 0 or below row 199.
+bool rows_beyond_screen(int32_t vertex_count) {
+    bool beyond = false;
+    for (int32_t i = 0; i < vertex_count; ++i) beyond |= uint32_t(proj_y[i]) > 199u;
+    return beyond;
+}
+
+// Whether the rows of a triangle with corners on rows ya, yb, yc, clamped to
+// 0..199, hold any to draw (the fillers' row range).
+bool has_rows(int32_t ya, int32_t yb, int32_t yc) {
+    return std::max(std::min({ya, yb, yc}), 0) < std::min(std::max({ya, yb, yc}), 199);
+}
+
 Point3 camera_point(int32_t i) {
     return {work_x[i], work_y[i], work_z[i]};
 }
@@ -214,6 +227,11 @@ void env_face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* 
     constexpr int32_t RUN = 256;
     Face visible[RUN];
     const bool narrow = projections_narrow(mesh.vertex_count);
+    // A mesh reaching above or below the screen (the logo flying in, the
+    // stars' spiral) leaves out the faces with no row to draw as well, each
+    // a whole lane set-up otherwise; on a mesh inside the rows the test
+    // costs more than the few faces whose corners share a row save.
+    const bool beyond = rows_beyond_screen(mesh.vertex_count);
     for (int32_t begin = 0; begin < mesh.face_count; begin += RUN) {
         const int32_t end = std::min(mesh.face_count, begin + RUN);
         int32_t n = 0;
@@ -223,8 +241,9 @@ void env_face_pass(Mesh mesh, uint32_t* target, int32_t* depth, const uint32_t* 
             const int32_t xa = proj_x[f.a], ya = proj_y[f.a];
             const int32_t xb = proj_x[f.b], yb = proj_y[f.b];
             const int32_t xc = proj_x[f.c], yc = proj_y[f.c];
-            n += !(narrow ? faces_away_narrow(xa, ya, xb, yb, xc, yc)
-                          : faces_away(xa, ya, xb, yb, xc, yc));
+            const bool facing = !(narrow ? faces_away_narrow(xa, ya, xb, yb, xc, yc)
+                                         : faces_away(xa, ya, xb, yb, xc, yc));
+            n += beyond ? facing && has_rows(ya, yb, yc) : facing;
         }
         if (n > 0) fill_textured_z_faces(target, depth, env_corners, visible, n, source);
     }
