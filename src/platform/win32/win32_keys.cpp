@@ -28,41 +28,29 @@ bool player_control(WPARAM key, bool repeated) {
         player_key(PlayerKey::Percent, int32_t(key - VK_NUMPAD0));
         return true;
     }
-    switch (key) {
-    case VK_SPACE:
-        player_key(PlayerKey::PauseResume);
-        return true;
-    case VK_LEFT:
-        player_key(PlayerKey::Back);
-        return true;
-    case VK_RIGHT:
-        player_key(PlayerKey::Forward);
-        return true;
-    case VK_PRIOR:
-        player_key(PlayerKey::PreviousChapter);
-        return true;
-    case VK_NEXT:
-        player_key(PlayerKey::NextChapter);
-        return true;
-    case VK_HOME:
-        player_key(PlayerKey::Restart);
-        return true;
-    case VK_END:
-        player_key(PlayerKey::LastChapter);
-        return true;
-    case VK_OEM_COMMA:
-        player_key(PlayerKey::FrameBack);
-        return true;
-    case VK_OEM_PERIOD:
-        player_key(PlayerKey::FrameForward);
-        return true;
-    case 'H':
-    case VK_F1:
-        player_key(PlayerKey::Help);
-        return true;
-    default:
-        return false;
-    }
+    struct Control {
+        WPARAM code;
+        PlayerKey key;
+    };
+    static constexpr Control controls[] = {
+        {VK_SPACE, PlayerKey::PauseResume},
+        {VK_LEFT, PlayerKey::Back},
+        {VK_RIGHT, PlayerKey::Forward},
+        {VK_PRIOR, PlayerKey::PreviousChapter},
+        {VK_NEXT, PlayerKey::NextChapter},
+        {VK_HOME, PlayerKey::Restart},
+        {VK_END, PlayerKey::LastChapter},
+        {VK_OEM_COMMA, PlayerKey::FrameBack},
+        {VK_OEM_PERIOD, PlayerKey::FrameForward},
+        {'H', PlayerKey::Help},
+        {VK_F1, PlayerKey::Help},
+    };
+    for (const Control& c : controls)
+        if (c.code == key) {
+            player_key(c.key);
+            return true;
+        }
+    return false;
 }
 
 } // namespace
