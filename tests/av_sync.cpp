@@ -151,28 +151,48 @@ double heard_at_s(const std::vector<double>& recorded, const std::vector<double>
     return (double(from + long(best)) + step + double(half)) / 1000;
 }
 
-int offsets(char** argv, int count, char** seqs) {
-    const std::vector<double> recorded = envelope(mono_of(argv[0]));
-    const double start_ns = recording_start_ns(argv[1]);
-    const std::vector<double> music = envelope(mono_of(argv[2]));
-    std::vector<std::pair<long long, double>> screen;
-    {
-        std::ifstream in(argv[3]);
-        long long at = 0;
-        double value = 0;
-        unsigned long long hash = 0;
-        while (in >> at >> value >> hash) screen.emplace_back(at, value);
-    }
-    if (recorded.empty() || music.empty() || screen.size() < 2 || start_ns > 1e299) {
+// A measured run: the recording's envelope and the steady-clock time of
+// its first sample, the decoded soundtrack's envelope, and the grabs of the
+// window (x_window watch: middle of the grab in ns, sum, hash).
+struct Grab {
+    long long at_ns;
+    unsigned long long sum, hash;
+};
+struct Run {
+    std::vector<double> recorded, music;
+    double start_ns = 1e300;
+    std::vector<Grab> screen;
+};
+
+// From REC.raw REC.stamps MUSIC.raw SCREEN.log; false (with a message)
+// when any of them is empty.
+bool load_run(char** argv, Run* run) {
+    run->recorded = envelope(mono_of(argv[0]));
+    run->start_ns = recording_start_ns(argv[1]);
+    run->music = envelope(mono_of(argv[2]));
+    std::ifstream in(argv[3]);
+    Grab g;
+    while (in >> g.at_ns >> g.sum >> g.hash) run->screen.push_back(g);
+    if (run->recorded.empty() || run->music.empty() || run->screen.size() < 2 ||
+        run->start_ns > 1e299) {
         std::fprintf(stderr, "av_sync: empty recording, music or screen log\n");
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int offsets(char** argv, int count, char** seqs) {
+    Run run;
+    if (!load_run(argv, &run)) return 1;
+    const std::vector<double>& recorded = run.recorded;
+    const std::vector<double>& music = run.music;
+    const double start_ns = run.start_ns;
     // The picture before the flashes is the one shown most; each flash is a
     // change away from it.
-    std::vector<double> values;
-    for (const auto& s : screen) values.push_back(s.second);
+    std::vector<unsigned long long> values;
+    for (const Grab& g : run.screen) values.push_back(g.sum);
     std::sort(values.begin(), values.end());
-    double base = values[0];
+    unsigned long long base = values[0];
     size_t best = 0;
     for (size_t i = 0; i < values.size();) {
         size_t j = i;
@@ -181,9 +201,10 @@ int offsets(char** argv, int count, char** seqs) {
         i = j;
     }
     std::vector<double> flashes_ns;
+    const std::vector<Grab>& screen = run.screen;
     for (size_t i = 1; i < screen.size(); ++i)
-        if (screen[i - 1].second == base && screen[i].second != base)
-            flashes_ns.push_back(0.5 * double(screen[i - 1].first + screen[i].first));
+        if (screen[i - 1].sum == base && screen[i].sum != base)
+            flashes_ns.push_back(0.5 * double(screen[i - 1].at_ns + screen[i].at_ns));
 
     const qor_test::DemoTiming timing = qor_test::demo_timing(60, 2);
     std::vector<double> found;
@@ -237,25 +258,18 @@ std::vector<unsigned long long> picture_hashes() {
 }
 
 int whole(char** argv) {
-    const std::vector<double> recorded = envelope(mono_of(argv[0]));
-    const double start_ns = recording_start_ns(argv[1]);
-    const std::vector<double> music = envelope(mono_of(argv[2]));
-    std::vector<std::pair<long long, unsigned long long>> screen;
-    {
-        std::ifstream in(argv[3]);
-        long long at = 0;
-        unsigned long long sum = 0, hash = 0;
-        while (in >> at >> sum >> hash) screen.emplace_back(at, hash);
-    }
+    Run run;
+    if (!load_run(argv, &run)) return 1;
+    const std::vector<double>& recorded = run.recorded;
+    const std::vector<double>& music = run.music;
+    const double start_ns = run.start_ns;
+    const std::vector<Grab>& screen = run.screen;
     const int64_t fps = std::atol(argv[4]);
     const qor_test::DemoTiming timing = qor_test::demo_timing(60);
     const std::vector<unsigned long long> hashes = picture_hashes();
-    if (recorded.empty() || music.empty() || screen.size() < 2 || start_ns > 1e299 || fps <= 0 ||
-        hashes.size() != timing.shown.size()) {
-        std::fprintf(stderr,
-                     "av_sync: empty recording, music or screen log, or %zu pictures "
-                     "headless against %zu timed\n",
-                     hashes.size(), timing.shown.size());
+    if (fps <= 0 || hashes.size() != timing.shown.size()) {
+        std::fprintf(stderr, "av_sync: --fps %lld, or %zu pictures headless against %zu timed\n",
+                     static_cast<long long>(fps), hashes.size(), timing.shown.size());
         return 1;
     }
     // Each change on the screen to the hash of a picture shortly after the
@@ -269,10 +283,10 @@ int whole(char** argv) {
     std::vector<Seen> seen;
     size_t last = 0;
     for (size_t i = 1; i < screen.size(); ++i) {
-        if (screen[i].second == screen[i - 1].second) continue;
+        if (screen[i].hash == screen[i - 1].hash) continue;
         for (size_t q = last + 1, changes = 0; q < hashes.size() && changes < 40; ++q) {
-            if (hashes[q] == screen[i].second) {
-                seen.push_back({q, 0.5 * double(screen[i - 1].first + screen[i].first)});
+            if (hashes[q] == screen[i].hash) {
+                seen.push_back({q, 0.5 * double(screen[i - 1].at_ns + screen[i].at_ns)});
                 last = q;
                 break;
             }
