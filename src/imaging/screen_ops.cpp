@@ -79,54 +79,16 @@ bool vectors_safe(const uint32_t* dst, const uint32_t* src, const Rect& r) {
     return dst != src || ahead <= 0 || ahead >= r.w;
 }
 
-// An in-place copy whose rows are at least as wide as the screen repeats
-// the same pass: every row between the first that reaches the last word it
-// can write and the last that starts at or before the first one covers the
-// whole run [lo, hi) of words whose source lies in the buffer, and copies it
-// word by word ascending. Those n passes are done at once: shifted forward
-// (source before destination), the first pass already leaves each word the
-// copy of one of the a unwritten words before the run, and the next passes
-// change nothing; shifted back by b, each pass moves the run down by b, so
-// after n passes word k holds the word n * b above it, or the first word of
-// the unwritten tail of b words it met on the way. The rows before and after
-// those are copied one by one.
-template <class Run> void copy_rows_in_place(uint32_t* buf, const Rect& r, Run run) {
-    const int64_t a = r.d0 - r.s0;
-    const int64_t lo = std::max<int64_t>(0, a), hi = std::min<int64_t>(WORDS, WORDS + a);
-    const int64_t first = std::max<int64_t>(0, -floor_div(r.d0 + r.w - hi, screen_width));
-    const int64_t last = std::min<int64_t>(r.h - 1, floor_div(lo - r.d0, screen_width));
-    if (a == 0 || lo >= hi || first > last) {
-        for_each_run(r, run);
-        return;
-    }
-    for_each_run(Rect{r.d0, r.s0, r.w, first}, run);
-    const int64_t n = last - first + 1;
-    if (a > 0) {
-        for (int64_t k = lo; k < hi; ++k) buf[k] = buf[k - a];
-    } else {
-        const int64_t b = -a;
-        const std::vector<uint32_t> before(buf, buf + WORDS);
-        for (int64_t k = lo; k < hi; ++k) {
-            const int64_t to_tail = (hi - k + b - 1) / b; // passes until the tail is reached
-            buf[k] = before[size_t(k + std::min(n, to_tail) * b)];
-        }
-    }
-    const int64_t skip = (last + 1) * screen_width;
-    for_each_run(Rect{r.d0 + skip, r.s0 + skip, r.w, r.h - last - 1}, run);
-}
-
-// The other in-place operations on rows at least as wide as the screen
-// (keyed copy, saturating add): the rows between `first` and `last` (as
-// above) each apply the same pass to the whole run [lo, hi), reading only
-// words inside the buffer. A word that a pass left as it was, with its
-// inputs as they were, stays so in the next pass: each pass runs only over
-// the words that can still change (from the first one the last pass
-// changed, for a source behind; from b words before the first to the last
-// one changed, for a source b words ahead), and once a pass changes
-// nothing, the remaining passes are skipped. passes_at_once(lo, hi, n)
-// may do all n passes itself instead, returning true.
-template <class Run, class Passes>
-void repeat_rows_in_place(uint32_t* buf, const Rect& r, Run run, Passes passes_at_once) {
+// In place, rows at least as wide as the screen repeat the same pass:
+// every row between the first that reaches the last word it can write and
+// the last that starts at or before the first one covers the whole run
+// [lo, hi) of words whose source (a words before) lies in the buffer, and
+// goes over it word by word ascending. Those n passes are done by
+// `passes(rows)` at once; the rows before and after them one by one.
+struct FullRows {
+    int64_t a, lo, hi, n; // source a words before the destination; n passes over [lo, hi)
+};
+template <class Run, class Passes> void wide_rows_in_place(const Rect& r, Run run, Passes passes) {
     const int64_t a = r.d0 - r.s0;
     const int64_t lo = std::max<int64_t>(0, a), hi = std::min<int64_t>(WORDS, WORDS + a);
     const int64_t first = std::max<int64_t>(0, -floor_div(r.d0 + r.w - hi, screen_width));
@@ -136,12 +98,43 @@ void repeat_rows_in_place(uint32_t* buf, const Rect& r, Run run, Passes passes_a
         return;
     }
     for_each_run(Rect{r.d0, r.s0, r.w, first}, run);
+    passes(FullRows{a, lo, hi, last - first + 1});
+    const int64_t skip = (last + 1) * screen_width;
+    for_each_run(Rect{r.d0 + skip, r.s0 + skip, r.w, r.h - last - 1}, run);
+}
+
+// A copy's n passes: shifted forward (source before destination), the
+// first pass already leaves each word the copy of one of the a unwritten
+// words before the run, and the next passes change nothing; shifted back by
+// b, each pass moves the run down by b, so after n passes word k holds the
+// word n * b above it, or the first word of the unwritten tail of b words
+// it met on the way.
+void copy_passes(uint32_t* buf, const FullRows& f) {
+    if (f.a > 0) {
+        for (int64_t k = f.lo; k < f.hi; ++k) buf[k] = buf[k - f.a];
+        return;
+    }
+    const int64_t b = -f.a;
+    const std::vector<uint32_t> before(buf, buf + WORDS);
+    for (int64_t k = f.lo; k < f.hi; ++k) {
+        const int64_t to_tail = (f.hi - k + b - 1) / b; // passes until the tail is reached
+        buf[k] = before[size_t(k + std::min(f.n, to_tail) * b)];
+    }
+}
+
+// The passes of another operation (keyed copy, saturating add), one by
+// one, reading only words inside the buffer. A word that a pass left as it
+// was, with its inputs as they were, stays so in the next pass: each pass
+// runs only over the words that can still change (from the first one the
+// last pass changed, for a source behind; from b words before the first to
+// the last one changed, for a source b words ahead), and once a pass
+// changes nothing, the remaining passes are skipped.
+template <class Run> void repeat_passes(const uint32_t* buf, const FullRows& f, Run run) {
     std::vector<uint32_t> before;
-    int64_t from = lo, to = hi; // the words the next pass may change
-    const bool done = passes_at_once(lo, hi, last - first + 1);
-    for (int64_t row = first; row <= last && from < to && !done; ++row) {
+    int64_t from = f.lo, to = f.hi; // the words the next pass may change
+    for (int64_t pass = 0; pass < f.n && from < to; ++pass) {
         before.assign(buf + from, buf + to);
-        run(from, from - a, int32_t(to - from));
+        run(from, from - f.a, int32_t(to - from));
         int64_t changed_lo = to, changed_hi = from;
         for (int64_t k = from; k < to; ++k)
             if (buf[k] != before[size_t(k - from)]) {
@@ -149,22 +142,21 @@ void repeat_rows_in_place(uint32_t* buf, const Rect& r, Run run, Passes passes_a
                 changed_hi = k + 1;
             }
         if (changed_lo >= changed_hi) break;
-        from = a > 0 ? changed_lo : std::max(lo, changed_lo + a);
-        to = a > 0 ? hi : changed_hi;
+        from = f.a > 0 ? changed_lo : std::max(f.lo, changed_lo + f.a);
+        to = f.a > 0 ? f.hi : changed_hi;
     }
-    const int64_t skip = (last + 1) * screen_width;
-    for_each_run(Rect{r.d0 + skip, r.s0 + skip, r.w, r.h - last - 1}, run);
 }
 
-// An in-place keyed copy on rows at least as wide as the screen, source b
-// words ahead: each of the n passes over the run [lo, hi) moves every word
+// A keyed copy's n passes, source b words ahead: each pass over the run
+// [lo, hi) moves every word
 // that is not the key b words down (a key word never moves; the word it
 // would have replaced keeps its value). Along the chain k, k + b, k + 2b ...
 // (the words from hi on never change), after n passes word k holds the
 // word at the last position within n steps of it that is not the key, or
 // keeps its key when there is none. last_free[p]: the last position up to
 // p on p's chain whose word is not the key; -1: none.
-void keyed_passes_ahead(uint32_t* buf, int64_t lo, int64_t hi, int64_t b, int64_t n, uint32_t key) {
+void keyed_passes_ahead(uint32_t* buf, const FullRows& f, uint32_t key) {
+    const int64_t lo = f.lo, hi = f.hi, b = -f.a, n = f.n;
     const std::vector<uint32_t> before(buf, buf + WORDS);
     std::vector<int64_t> last_free(WORDS);
     for (int64_t p = 0; p < WORDS; ++p)
@@ -218,7 +210,7 @@ void blit_copy(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, cons
         for (int32_t i = 0; i < n; ++i) dst[d + i] = src[s + i];
     };
     if (r.w >= screen_width && dst == src)
-        copy_rows_in_place(dst, r, run);
+        wide_rows_in_place(r, run, [&](const FullRows& f) { copy_passes(dst, f); });
     else
         for_each_run(r, run);
 }
@@ -237,10 +229,11 @@ void blit_keyed(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, con
     }
     const auto run = [&](int64_t d, int64_t s, int32_t n) { ops.keyed(dst + d, src + s, n, key); };
     if (r.w >= screen_width && dst == src)
-        repeat_rows_in_place(dst, r, run, [&](int64_t lo, int64_t hi, int64_t n) {
-            if (r.d0 > r.s0) return false;
-            keyed_passes_ahead(dst, lo, hi, r.s0 - r.d0, n, key);
-            return true;
+        wide_rows_in_place(r, run, [&](const FullRows& f) {
+            if (f.a < 0)
+                keyed_passes_ahead(dst, f, key);
+            else
+                repeat_passes(dst, f, run);
         });
     else
         for_each_run(r, run);
@@ -271,7 +264,7 @@ void blit_add(uint32_t* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const
     }
     const auto run = [&](int64_t d, int64_t s, int32_t n) { ops.add(dst + d, src + s, n); };
     if (r.w >= screen_width && dst == src)
-        repeat_rows_in_place(dst, r, run, [](int64_t, int64_t, int64_t) { return false; });
+        wide_rows_in_place(r, run, [&](const FullRows& f) { repeat_passes(dst, f, run); });
     else
         for_each_run(r, run);
 }
